@@ -1,0 +1,199 @@
+#include "console/console.h"
+
+#include <cstdio>
+
+ScreenModel Screen;
+volatile std::sig_atomic_t BreakRequested = 0;
+
+namespace {
+
+ConsoleDevice* Device = nullptr;
+
+constexpr std::uint8_t Blank = ' ';
+
+int window_width() { return Screen.window_right - Screen.window_left + 1; }
+int window_height() { return Screen.window_bottom - Screen.window_top + 1; }
+
+void check_break() {
+    if (BreakRequested) ctrl_break();
+}
+
+void fill_row(int row, int from_column, int to_column) {
+    for (int column = from_column; column <= to_column; ++column)
+        Screen.cells[row - 1][column - 1] = {Blank, Screen.attribute};
+}
+
+// Moves the window's rows up by one; the new bottom row is blank in the current attribute.
+void scroll_window_up() {
+    for (int row = Screen.window_top; row < Screen.window_bottom; ++row)
+        for (int column = Screen.window_left; column <= Screen.window_right; ++column)
+            Screen.cells[row - 1][column - 1] = Screen.cells[row][column - 1];
+    fill_row(Screen.window_bottom, Screen.window_left, Screen.window_right);
+}
+
+void line_feed() {
+    if (Screen.cursor_row < Screen.window_bottom)
+        ++Screen.cursor_row;
+    else
+        scroll_window_up();
+}
+
+}  // namespace
+
+void attach_device(ConsoleDevice& device) { Device = &device; }
+ConsoleDevice& console_device() { return *Device; }
+
+void reset_console() {
+    for (auto& row : Screen.cells)
+        for (auto& cell : row) cell = {Blank, 7};
+    Screen.window_left = 1;
+    Screen.window_top = 1;
+    Screen.window_right = ScreenWidth;
+    Screen.window_bottom = ScreenHeight;
+    Screen.cursor_column = 1;
+    Screen.cursor_row = 1;
+    Screen.attribute = 7;
+    Screen.startup_attribute = 7;
+    Screen.cursor_visible = true;
+    Screen.cursor_shape = CursorShape::Underline;
+    Screen.video_mode = ColourTextMode;
+    Screen.scan_code_pending = false;
+    Screen.pending_scan_code = 0;
+    BreakRequested = 0;
+}
+
+std::uint16_t current_video_mode() { return Device->startup_mode(); }
+
+void set_video_mode(std::uint16_t mode) {
+    for (auto& row : Screen.cells)
+        for (auto& cell : row) cell = {Blank, 7};
+    Screen.window_left = 1;
+    Screen.window_top = 1;
+    Screen.window_right = ScreenWidth;
+    Screen.window_bottom = ScreenHeight;
+    Screen.cursor_column = 1;
+    Screen.cursor_row = 1;
+    Screen.cursor_visible = true;
+    Screen.cursor_shape = CursorShape::Underline;
+    Screen.video_mode = mode;
+    Device->mode_changed(mode);
+}
+
+void set_window(int x1, int y1, int x2, int y2) {
+    if (x1 < 1 || x1 > x2 || x2 > ScreenWidth || y1 < 1 || y1 > y2 || y2 > ScreenHeight) return;
+    Screen.window_left = x1;
+    Screen.window_top = y1;
+    Screen.window_right = x2;
+    Screen.window_bottom = y2;
+    Screen.cursor_column = x1;
+    Screen.cursor_row = y1;
+}
+
+void move_to(int column, int row) {
+    if (column < 1 || column > window_width() || row < 1 || row > window_height()) return;
+    Screen.cursor_column = Screen.window_left + column - 1;
+    Screen.cursor_row = Screen.window_top + row - 1;
+}
+
+void set_foreground(int colour) {
+    if (colour > 15) colour = colour % 16 + 128;
+    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 112) | (colour & 0xFF));
+}
+
+void set_background(int colour) {
+    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 143) | 16 * (colour & 7));
+}
+
+void dim_attribute() { Screen.attribute &= 119; }
+
+void restore_attribute() { Screen.attribute = Screen.startup_attribute & 127; }
+
+void clear_window() {
+    for (int row = Screen.window_top; row <= Screen.window_bottom; ++row)
+        fill_row(row, Screen.window_left, Screen.window_right);
+    Screen.cursor_column = Screen.window_left;
+    Screen.cursor_row = Screen.window_top;
+}
+
+void clear_to_line_end() { fill_row(Screen.cursor_row, Screen.cursor_column, Screen.window_right); }
+
+void show_cursor() {
+    Screen.cursor_visible = true;
+    Screen.cursor_shape = CursorShape::Underline;
+}
+
+void hide_cursor() { Screen.cursor_visible = false; }
+
+bool key_waiting() { return Screen.scan_code_pending || Device->key_available(); }
+
+std::uint8_t read_key() {
+    check_break();
+    if (Screen.scan_code_pending) {
+        Screen.scan_code_pending = false;
+        return Screen.pending_scan_code;
+    }
+    Key key = Device->next_key();
+    if (key.kind == KeyKind::Break || BreakRequested) ctrl_break();
+    if (key.kind == KeyKind::Extended) {
+        Screen.scan_code_pending = true;
+        Screen.pending_scan_code = key.code;
+        return 0;
+    }
+    return key.code;
+}
+
+void write_char(std::uint8_t ch) {
+    check_break();
+    switch (ch) {
+        case 7:
+            Device->bell();
+            return;
+        case 8:
+            if (Screen.cursor_column > Screen.window_left) --Screen.cursor_column;
+            return;
+        case 10:
+            line_feed();
+            return;
+        case 13:
+            Screen.cursor_column = Screen.window_left;
+            return;
+        default:
+            break;
+    }
+    Screen.cells[Screen.cursor_row - 1][Screen.cursor_column - 1] = {ch, Screen.attribute};
+    if (Screen.cursor_column < Screen.window_right) {
+        ++Screen.cursor_column;
+    } else {
+        Screen.cursor_column = Screen.window_left;
+        line_feed();
+    }
+}
+
+void write_text(std::string_view text) {
+    for (char ch : text) write_char(static_cast<std::uint8_t>(ch));
+}
+
+void write_number(long n) {
+    char digits[24];
+    int length = std::snprintf(digits, sizeof digits, "%ld", n);
+    write_text({digits, static_cast<std::size_t>(length)});
+}
+
+void new_line() {
+    write_char(13);
+    write_char(10);
+}
+
+std::uint8_t wait_key() {
+    while (key_waiting()) read_key();
+    return read_key();
+}
+
+void ctrl_break() {
+    BreakRequested = 0;
+    Screen.scan_code_pending = false;
+    while (Device->key_available()) Device->next_key();
+    write_text("^C");
+    new_line();
+    Device->end_process(255, ProcessEnd::PictureKept, {});
+}

@@ -1,0 +1,77 @@
+// The text console: a PC colour text screen of 80x25 cells, its text window, the current
+// attribute, the cursor and the keyboard. Every operation changes only the screen model below;
+// the attached device shows it and supplies the keys.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string_view>
+
+#include "console/cp866.h"
+#include "console/device.h"
+
+inline constexpr int ScreenWidth = 80;
+inline constexpr int ScreenHeight = 25;
+
+// PC video modes as `set_video_mode` takes them: the 80x25 colour text mode, and the flag for the
+// 8x8 font of 43 or 50 rows.
+inline constexpr std::uint16_t ColourTextMode = 3;
+inline constexpr std::uint16_t Font8x8Flag = 256;
+
+// Bits 0-3 foreground, 4-6 background, 7 blink.
+using TextAttribute = std::uint8_t;
+
+struct Cell {
+    std::uint8_t ch;
+    TextAttribute attr;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+enum class CursorShape : std::uint8_t { Underline, Block };
+
+// The screen model. Positions are 1-based screen positions; index [row - 1][column - 1].
+struct ScreenModel {
+    Cell cells[ScreenHeight][ScreenWidth];
+    int window_left, window_top, window_right, window_bottom;
+    int cursor_column, cursor_row;
+    TextAttribute attribute;
+    TextAttribute startup_attribute;
+    bool cursor_visible;
+    CursorShape cursor_shape;
+    std::uint16_t video_mode;
+    // The scan code of an extended key whose 0 has been read and whose second code has not.
+    bool scan_code_pending;
+    std::uint8_t pending_scan_code;
+};
+
+extern ScreenModel Screen;
+
+// Set from a signal handler when Ctrl+Break arrives as SIGINT; acted on at the next write or read.
+extern volatile std::sig_atomic_t BreakRequested;
+
+// Resets the model to the state at process start: blank screen in attribute 7, whole-screen
+// window, cursor top-left and visible, nothing pending.
+void reset_console();
+
+std::uint16_t current_video_mode();
+void set_video_mode(std::uint16_t mode);
+void set_window(int x1, int y1, int x2, int y2);
+void move_to(int column, int row);
+void set_foreground(int colour);
+void set_background(int colour);
+void dim_attribute();
+void restore_attribute();
+void clear_window();
+void clear_to_line_end();
+void show_cursor();
+void hide_cursor();
+bool key_waiting();
+std::uint8_t read_key();
+void write_text(std::string_view text);
+void write_char(std::uint8_t ch);
+void write_number(long n);
+void new_line();
+std::uint8_t wait_key();
+
+// Ends the process as Ctrl+Break does: waiting keys discarded, "^C" and a new line, exit 255.
+[[noreturn]] void ctrl_break();

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 ScreenModel Screen;
 volatile std::sig_atomic_t BreakRequested = 0;
@@ -195,5 +196,10 @@ void ctrl_break() {
     while (Device->key_available()) Device->next_key();
     write_text("^C");
     new_line();
-    Device->end_process(255, ProcessEnd::PictureKept, {});
+    end_program(255, ProcessEnd::PictureKept, {});
+}
+
+void end_program(int exit_code, ProcessEnd how, std::string_view report) {
+    Device->end_process(exit_code, how, report);
+    std::abort();  // a device's end_process never returns
 }

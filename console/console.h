@@ -73,5 +73,8 @@ void write_number(long n);
 void new_line();
 std::uint8_t wait_key();
 
+// Ends the process through the device: presents, gives back what `how` says, exits.
+[[noreturn]] void end_program(int exit_code, ProcessEnd how, std::string_view report);
+
 // Ends the process as Ctrl+Break does: waiting keys discarded, "^C" and a new line, exit 255.
 [[noreturn]] void ctrl_break();

@@ -7,6 +7,7 @@
 
 // One decoded keystroke. Extended keys carry their PC scan code; the console turns them into the
 // pair 0, scan code that the program reads.
+// Break is Ctrl+C (or SIGINT): the console ends the process with it.
 enum class KeyKind : std::uint8_t { Character, Extended, Break };
 
 struct Key {

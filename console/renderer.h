@@ -1,0 +1,35 @@
+// Turns the screen model into the bytes that bring a terminal up to date with it: only the cells
+// that differ from what the terminal shows, cursor moves and colour changes only where needed,
+// every cell as its code page 866 glyph in UTF-8. Pure: the terminal device writes the result.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+// The rows the terminal shows: row 25 is never drawn, so an 80x24 terminal is enough.
+inline constexpr int DrawnRows = 24;
+
+// What the terminal shows now, as far as the renderer knows.
+struct TerminalShadow {
+    Cell cells[DrawnRows][ScreenWidth];
+    bool cells_known;           // false: every cell must be drawn
+    TextAttribute attribute;    // the colours in force on the terminal
+    bool attribute_known;
+    int cursor_column, cursor_row;  // where the terminal's cursor stands; 0: unknown
+    bool cursor_visible;
+    bool cursor_state_known;
+    CursorShape cursor_shape;
+    int terminal_columns, terminal_rows;
+    bool notice_shown;          // the terminal is too small and shows the notice instead
+};
+
+// Forget everything: the next frame clears the terminal and repaints it whole.
+void invalidate_shadow(TerminalShadow& shadow);
+
+// Appends to `out` the bytes that take the terminal from `shadow` to `model`, and updates
+// `shadow`. Appends nothing when the terminal already shows the model.
+void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string& out);
+
+// The PC colour numbers 0-7 as ANSI colour numbers: blue and red, cyan and brown swap places.
+inline constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};

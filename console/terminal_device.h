@@ -1,0 +1,53 @@
+// The device for a real terminal: POSIX termios and ECMA-48/xterm control sequences, written
+// directly. Output is diffed against a shadow of what the terminal shows and sent in one write per
+// frame, right before each wait for a key and before the process ends.
+#pragma once
+
+#include <string>
+
+#include "console/device.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
+
+// The value `current_video_mode` reports for a terminal: "the terminal as it was found", which
+// `set_video_mode` gives back. It is no PC mode number, so it never collides with mode 3.
+inline constexpr std::uint16_t TerminalAsFound = 0x00FF;
+
+// Exit code when standard input or output is not a terminal.
+inline constexpr int NotATerminalExitCode = 64;
+
+class TerminalDevice final : public ConsoleDevice {
+public:
+    // Takes the terminal on the two descriptors. Installs the signal handlers.
+    TerminalDevice(int input_fd, int output_fd);
+    ~TerminalDevice() override;
+
+    std::uint16_t startup_mode() override { return TerminalAsFound; }
+    void mode_changed(std::uint16_t mode) override;
+    void present() override;
+    bool key_available() override;
+    Key next_key() override;
+    void bell() override { ++pending_bells_; }
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
+
+private:
+    void enter_program_mode();
+    void give_terminal_back();
+    void handle_signals();
+    void suspend();
+    void read_terminal_size();
+    void read_input();
+    void resolve_stale_escape();
+    void write_all(std::string_view bytes);
+    [[noreturn]] void hang_up();
+
+    int input_fd_, output_fd_;
+    bool in_program_mode_ = false;
+    bool given_back_ = false;  // the video mode was given back: nothing more is drawn
+    TerminalShadow shadow_{};
+    std::string frame_;
+    int pending_bells_ = 0;
+    KeyDecoder decoder_{};
+    KeyQueue keys_{};
+    long long last_byte_ms_ = 0;
+};

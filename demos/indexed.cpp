@@ -1,0 +1,4 @@
+// Placeholder until this demonstration is written: the menu item runs nothing yet.
+#include "demos/demos.h"
+
+void run_indexed_demo() {}

@@ -1,0 +1,94 @@
+#include "tests/support/program_runner.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "shell/startup.h"
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "addrmodes-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write_file(const std::string& name, std::string_view bytes) const {
+    std::ofstream out(path_ + "/" + name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+RunOutcome run_scripted(ScriptedDevice& device, const std::string& directory) {
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    attach_device(device);
+    RunOutcome outcome;
+    try {
+        run_program();
+    } catch (const ProcessEnded& end) {
+        outcome.ended = true;
+        outcome.exit_code = end.exit_code;
+        outcome.how = end.how;
+        outcome.report = end.report;
+    } catch (const ScriptExhausted&) {
+        outcome.ended = false;
+    }
+    std::filesystem::current_path(previous);
+    return outcome;
+}
+
+std::string numbered_theory(int lines) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i) text += std::string("Строка "_cp) + std::to_string(i) + "\r\n";
+    return text;
+}
+
+ProgramSetup::ProgramSetup() { directory.write_file("wm.h", numbered_theory(60)); }
+
+void ProgramSetup::pass_title_and_theory() { device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')}); }
+
+std::vector<Key> keys_of(std::string_view typed) {
+    std::vector<Key> keys;
+    for (char c : typed) keys.push_back(ch(c));
+    return keys;
+}
+
+std::string screen_bytes(int column, int row, int length) {
+    std::string bytes;
+    for (int i = 0; i < length; ++i)
+        bytes += static_cast<char>(Screen.cells[row - 1][column - 1 + i].ch);
+    return bytes;
+}
+
+std::string window_bytes(int column, int row, int length) {
+    return screen_bytes(column + 1, row + 1, length);
+}
+
+Cell window_cell(int column, int row) { return Screen.cells[row][column]; }
+
+TextAttribute window_attribute(int column, int row) { return window_cell(column, row).attr; }
+
+bool window_span_has(int column, int row, int length, TextAttribute attr) {
+    for (int i = 0; i < length; ++i)
+        if (window_attribute(column + i, row) != attr) return false;
+    return true;
+}
+
+int cursor_window_column() {
+    int column = Screen.cursor_column - Screen.window_left + 1;
+    return column >= 1 && column <= 78 ? column : 0;
+}
+
+int cursor_window_row() {
+    int row = Screen.cursor_row - Screen.window_top + 1;
+    return row >= 1 && row <= 22 ? row : 0;
+}

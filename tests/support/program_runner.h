@@ -1,0 +1,75 @@
+// Runs the whole program through the scripted device, in a scratch working directory, and reads
+// the screen model back: the second layer of tests, and the fuzzers' and benchmarks' driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/scripted_device.h"
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+    void write_file(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::string path_;
+};
+
+struct RunOutcome {
+    bool ended = false;  // false: the script ran out while the program waited for a key
+    int exit_code = 0;
+    ProcessEnd how = ProcessEnd::Restored;
+    std::string report;
+};
+
+// Runs the program from start-up in `directory`, with `device` attached; the working directory
+// is given back afterwards.
+RunOutcome run_scripted(ScriptedDevice& device, const std::string& directory);
+
+// `lines` lines "Строка 1" ... in code page 866 with CR LF line ends.
+std::string numbered_theory(int lines);
+
+// A scratch directory holding a 60-line theory file, and the keys that pass the title page and the
+// three theory pages.
+struct ProgramSetup {
+    ScratchDirectory directory;
+    ScriptedDevice device;
+    ProgramSetup();
+    // Types the four keys that lead to the menu, each arriving when the program waits.
+    void pass_title_and_theory();
+    RunOutcome run() { return run_scripted(device, directory.path()); }
+};
+
+inline Key ch(char c) { return character_key(static_cast<std::uint8_t>(c)); }
+inline const Key Enter = character_key(KeyEnter);
+inline const Key Esc = character_key(KeyEsc);
+inline const Key Backspace = character_key(KeyBackspace);
+inline const Key Up = extended_key(scan::Up);
+inline const Key Down = extended_key(scan::Down);
+inline const Key AltX = extended_key(scan::AltX);
+std::vector<Key> keys_of(std::string_view typed);  // one character key per byte
+
+// The screen model read back. Window positions: window (1, 1) is screen (2, 2).
+std::string screen_bytes(int column, int row, int length);
+std::string window_bytes(int column, int row, int length);
+TextAttribute window_attribute(int column, int row);
+Cell window_cell(int column, int row);
+inline constexpr TextAttribute colours(int foreground, int background) {
+    return static_cast<TextAttribute>((foreground > 15 ? (foreground % 16) | 128 : foreground) |
+                                      (background << 4));
+}
+// True when `length` cells from (column, row) of the window all carry `attr`.
+bool window_span_has(int column, int row, int length, TextAttribute attr);
+// The window's cursor position, or (0, 0) when it stands outside the window.
+int cursor_window_column();
+int cursor_window_row();

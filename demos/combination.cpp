@@ -1,4 +1,104 @@
-// Placeholder until this demonstration is written: the menu item runs nothing yet.
+// Relative addressing by combination: the base register B holds a base address Aб whose three low
+// bits are 0; the displacement D fills them, so the effective address Аисп is Aб's four high bits
+// followed by D, with no addition.
+#include "demos/combination.h"
+
+#include "console/console.h"
+#include "demos/demo_loop.h"
 #include "demos/demos.h"
 
-void run_combination_demo() {}
+void draw_combination_screen() {
+    for (std::size_t row = 1; row <= 8; ++row) {
+        for (std::size_t element = 1; element <= 4; ++element)
+            BaseRegisters7[row][element] = random_bit();
+        for (std::size_t element = 5; element <= 7; ++element)
+            BaseRegisters7[row][element] = 0;
+    }
+    set_background(0);
+    clear_window();
+    set_foreground(14);
+    write_at(15, 2, "┌──────────────────────────────────────┐"_cp);
+    write_at(15, 3, "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp);
+    write_at(15, 4, "└──────────────────────────────────────┘"_cp);
+    set_foreground(5);
+    write_at(5, 7, "Регистр команд:"_cp);
+    set_foreground(15);
+    set_background(5);
+    write_at(21, 6, "╔═════╦════╦═════╦═════╗"_cp);
+    write_at(21, 7, "║ КОп ║ ПА ║     ║     ║"_cp);
+    write_at(21, 8, "╚═════╩════╩═════╩═════╝"_cp);
+    set_foreground(10);
+    set_background(0);
+    write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
+    write_at(7, 11, "┌───────┬─────────────┐"_cp);
+    write_at(7, 12, "│ Адрес │    Данные   │"_cp);
+    write_at(7, 13, "├───────┼─────────────┤"_cp);
+    draw_table_rows("│       │             │"_cp, 7, 14, 8, AddressTable3, 10, BaseRegisters7, 19);
+    write_at(7, 22, "└───────┴─────────────┘"_cp);
+}
+
+void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
+    write_at(51, 8, "         ┌───────────────┐ "_cp);
+    write_at(51, 9, " Aб=(B)  │               │ "_cp);
+    // The triangle (byte 0x1E) on the bottom edge, column 72, points up at the base's sixth digit.
+    write_at(51, 10, "         └───────────▲───┘ "_cp);
+    move_to(62, 9);
+    write_spaced_bits(base);
+    write_at(71, 11, " │ "_cp);
+    write_at(52, 12, "                ┌───┴───┐ "_cp);
+    write_at(52, 13, "Смещение D      │       │ "_cp);
+    write_at(52, 14, "                └───────┘ "_cp);
+    move_to(70, 13);
+    write_spaced_bits(d);
+    write_at(71, 15, " = "_cp);
+    write_at(48, 16, "            ┌───────────────┐ "_cp);
+    write_at(48, 17, "    Аисп    │               │ "_cp);
+    write_at(48, 18, "            └───────────────┘ "_cp);
+    move_to(62, 17);
+    write_spaced_bits(base, 1, 4);
+    write_spaced_bits(d);
+    set_foreground(15);
+    dim_attribute();
+    write_at(48, 19, "      Исполнительный    адрес "_cp);
+    // Runs past the window's right edge: its last four blanks wrap onto row 8, columns 1-4.
+    write_at(51, 7, "           Базовый  адрес       "_cp);
+}
+
+namespace {
+
+void combination_codes_and_result() {
+    set_background(0);
+    set_foreground(140);
+    write_at(47, 7, "<<"_cp);
+    set_foreground(12);
+    write_text(" введите адрес базы B "_cp);
+    read_code_field(1, 34, 7);
+    std::uint8_t b = code3_value(EntryCodes[1]);
+    set_background(0);
+    set_foreground(140);
+    move_to(47, 7);
+    clear_to_line_end();
+    write_at(47, 7, "<<"_cp);
+    set_foreground(12);
+    write_text(" введите смещение D "_cp);
+    read_code_field(2, 40, 7);
+    set_background(0);
+    move_to(47, 7);
+    clear_to_line_end();
+    int y = b + 14;
+    write_at(2, y, "B >> "_cp);
+    write_at(30, y, ">> Aб = "_cp);
+    write_bits(BaseRegisters7[b + 1u]);
+    set_foreground(14);
+    move_to(10, y);
+    write_bits(EntryCodes[1]);
+    move_to(19, y);
+    write_bits(BaseRegisters7[b + 1u]);
+    draw_combination_panel(EntryCodes[2], BaseRegisters7[b + 1u]);
+}
+
+}  // namespace
+
+void run_combination_demo() {
+    run_demonstration_loop(draw_combination_screen, combination_codes_and_result);
+}

@@ -33,3 +33,12 @@ void draw_table_rows(std::string_view frame_line, int frame_column, int first_ro
         write_bits(data[static_cast<std::size_t>(i)]);
     }
 }
+
+// Bits as the adder panels show them: elements first..last, each digit followed by one blank.
+template <std::size_t N>
+void write_spaced_bits(const BitRow<N>& row, std::size_t first = 1, std::size_t last = N) {
+    for (std::size_t element = first; element <= last; ++element) {
+        write_digit(row[element]);
+        write_char(' ');
+    }
+}

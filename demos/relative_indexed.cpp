@@ -1,4 +1,165 @@
-// Placeholder until this demonstration is written: the menu item runs nothing yet.
+// Relative-indexed addressing: the instruction names a base register B and an index register X
+// and carries a displacement D; the three-input adder sums their contents into the effective
+// address in main memory.
+#include "demos/relative_indexed.h"
+
+#include "console/console.h"
+#include "demos/demo_loop.h"
 #include "demos/demos.h"
 
-void run_relative_indexed_demo() {}
+void draw_relative_indexed_screen() {
+    fill_random_bits(MemoryCells, 1, 8);
+    fill_random_bits(RegisterFile, 1, 8);
+    set_background(0);
+    clear_window();
+    set_foreground(14);
+    write_at(20, 1, "┌──────────────────────────────────────┐"_cp);
+    write_at(20, 2, "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp);
+    write_at(20, 3, "└──────────────────────────────────────┘"_cp);
+    set_foreground(5);
+    write_at(5, 6, "Регистр команд:"_cp);
+    set_foreground(15);
+    set_background(5);
+    write_at(21, 5, "╔═════╦════╦═════╦═════╦═════╗"_cp);
+    write_at(21, 6, "║ КОп ║ ПА ║     ║     ║     ║"_cp);
+    write_at(21, 7, "╚═════╩════╩═════╩═════╩═════╝"_cp);
+    set_foreground(140);
+    set_background(0);
+    write_at(52, 6, "<<"_cp);
+    set_foreground(12);
+    write_text(" введите адрес базы B "_cp);
+    set_foreground(10);
+    write_at(7, 9, "      Базовые       "_cp);
+    write_at(7, 10, "   Регистры СОЗУ    "_cp);
+    write_at(7, 11, "┌───────┬──────────┐"_cp);
+    write_at(7, 12, "│ Адрес │  Данные  │"_cp);
+    write_at(7, 13, "├───────┼──────────┤"_cp);
+    draw_table_rows("│       │          │"_cp, 7, 14, 8, AddressTable3, 10, RegisterFile, 19);
+    write_at(7, 22, "└───────┴──────────┘"_cp);
+    write_at(34, 9, "     Индексные     "_cp);
+    write_at(34, 10, "  регистры  СОЗУ   "_cp);
+    write_at(34, 11, "┌───────┬──────────┐"_cp);
+    write_at(34, 12, "│ Адрес │  Данные  │"_cp);
+    write_at(34, 13, "├───────┼──────────┤"_cp);
+    draw_table_rows("│       │          │"_cp, 34, 14, 8, AddressTable3, 37, MemoryCells, 46);
+    write_at(34, 22, "└───────┴──────────┘"_cp);
+}
+
+void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacement) {
+    std::uint8_t vb = code4_value(base);
+    std::uint8_t vi = code4_value(index);
+    std::uint8_t vd = code3_value(displacement);
+    value_to_bits6(static_cast<std::uint8_t>(vb + vi + vd), SumBits[1]);
+    write_at(62, 8, "┌─┐"_cp);
+    write_text(" ┌─┐"_cp);
+    write_text(" ┌─┐"_cp);
+    write_at(62, 13, "└┬┘"_cp);
+    write_text(" └┬┘"_cp);
+    write_text(" └┬┘"_cp);
+    write_at(62, 14, "+│ "_cp);
+    write_text(" +│ "_cp);
+    write_text(" +│ "_cp);
+    write_at(62, 15, " └───┼───┘ "_cp);
+    write_at(60, 16, "┌──────┴──────┐ "_cp);
+    write_at(60, 17, "│             │ "_cp);
+    write_at(60, 18, "└─────────────┘ "_cp);
+    // The input columns, top to bottom element 1 first; D, one bit shorter, starts a row lower so
+    // that all three end level.
+    constexpr std::uint8_t Side = 179;  // │
+    for (std::size_t i = 1; i <= 4; ++i) {
+        int row = 8 + static_cast<int>(i);
+        move_to(62, row);
+        write_char(Side);
+        write_number(base[i]);
+        write_char(Side);
+        move_to(66, row);
+        write_char(Side);
+        write_number(index[i]);
+        write_char(Side);
+        if (i == 1) {
+            write_text(" │ │"_cp);
+        } else {
+            move_to(70, row);
+            write_char(Side);
+            write_number(displacement[i - 1]);
+            write_char(Side);
+        }
+        new_line();
+    }
+    move_to(62, 17);
+    write_spaced_bits(SumBits[1]);
+    dim_attribute();
+    set_foreground(3);
+    write_at(60, 19, " Исполнительный "_cp);
+    write_at(62, 20, " адрес в ОП "_cp);
+    write_at(62, 7, " Аб  I   D "_cp);
+    set_foreground(15);
+    write_at(60, 5, "С У М М А Т О Р"_cp);
+    restore_attribute();
+}
+
+namespace {
+
+// Wipes the prompt that stood on row 6 and shows the one for the next field.
+void show_next_prompt(std::string_view prompt) {
+    set_background(0);
+    move_to(51, 6);
+    clear_to_line_end();
+    set_background(0);
+    set_foreground(140);
+    write_at(52, 6, "<<"_cp);
+    set_foreground(12);
+    write_text(prompt);
+}
+
+void relative_indexed_codes_and_result() {
+    read_code_field(1, 34, 6);
+    std::uint8_t b = code3_value(EntryCodes[1]);
+    int yb = b + 14;
+    show_next_prompt(" введите адрес индекса X "_cp);
+    read_code_field(2, 40, 6);
+    std::uint8_t x = code3_value(EntryCodes[2]);
+    int yx = x + 14;
+    show_next_prompt(" введите смещение D "_cp);
+    read_code_field(3, 46, 6);
+    set_background(0);
+    move_to(51, 6);
+    clear_to_line_end();
+
+    set_foreground(15);
+    move_to(6, yb);
+    write_char('>');
+    move_to(27, yb);
+    write_char('>');
+    set_foreground(14);
+    move_to(10, yb);
+    write_bits(EntryCodes[1]);
+    move_to(19, yb);
+    write_bits(RegisterFile[b + 1u]);
+    set_foreground(15);
+    move_to(33, yx);
+    write_char('>');
+    write_at(54, yx, "> "_cp);
+    dim_attribute();
+    set_foreground(3);
+    write_at(55, yx, "I "_cp);
+    move_to(32, yx);
+    write_char('X');
+    write_at(28, yb, "Aб "_cp);
+    move_to(5, yb);
+    write_char('B');
+    restore_attribute();
+    set_foreground(14);
+    move_to(37, yx);
+    write_bits(AddressTable3[x + 1u]);
+    move_to(46, yx);
+    write_bits(MemoryCells[x + 1u]);
+
+    draw_three_input_adder(RegisterFile[b + 1u], MemoryCells[x + 1u], EntryCodes[3]);
+}
+
+}  // namespace
+
+void run_relative_indexed_demo() {
+    run_demonstration_loop(draw_relative_indexed_screen, relative_indexed_codes_and_result);
+}

@@ -1,0 +1,199 @@
+// Start-up, the frame, the menu and the exit, through the scripted device.
+#include <gtest/gtest.h>
+
+#include "shell/menu.h"
+#include "shell/startup.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+const TextAttribute Frame = colours(14, 1);
+
+TEST(StartUp, FrameIsYellowOnBlueAndRow25StaysBlank) {
+    ProgramSetup run;
+    bool checked = false;
+    run.device.on_wait = [&] {
+        if (checked) return;
+        checked = true;  // the title page's wait: the frame has just been drawn
+        EXPECT_EQ(screen_bytes(1, 1, 1), "╒"_cp);
+        EXPECT_EQ(screen_bytes(80, 1, 1), "╕"_cp);
+        EXPECT_EQ(screen_bytes(1, 24, 1), "╘"_cp);
+        EXPECT_EQ(screen_bytes(80, 24, 1), "╛"_cp);
+        for (int column = 2; column <= 79; ++column) {
+            ASSERT_EQ(Screen.cells[0][column - 1], (Cell{0xCD, Frame})) << column;
+            ASSERT_EQ(Screen.cells[23][column - 1], (Cell{0xCD, Frame})) << column;
+        }
+        for (int row = 2; row <= 23; ++row) {
+            ASSERT_EQ(Screen.cells[row - 1][0], (Cell{0xB3, Frame})) << row;
+            ASSERT_EQ(Screen.cells[row - 1][79], (Cell{0xB3, Frame})) << row;
+        }
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(Screen.cells[24][column - 1], (Cell{' ', 7})) << column;
+        EXPECT_EQ(Screen.window_left, 2);
+        EXPECT_EQ(Screen.window_top, 2);
+        EXPECT_EQ(Screen.window_right, 79);
+        EXPECT_EQ(Screen.window_bottom, 23);
+    };
+    RunOutcome outcome = run.run();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(outcome.ended);
+    EXPECT_EQ(SavedVideoMode, run.device.mode_at_start);
+    ASSERT_EQ(run.device.modes_set.size(), 1u);
+    EXPECT_EQ(run.device.modes_set[0], ColourTextMode);
+}
+
+// The menu screen, text and colour, with the bar on `selected`.
+void expect_menu(int selected) {
+    struct Placed {
+        int column, row;
+        std::string_view text;
+        TextAttribute attr;
+    };
+    const Placed texts[] = {
+        {34, 2, "╔══════╗"_cp, colours(10, 0)},
+        {34, 3, "║ "_cp, colours(10, 0)},
+        {36, 3, "Меню"_cp, colours(13, 0)},
+        {40, 3, " ║"_cp, colours(10, 0)},
+        {34, 4, "╚══════╝"_cp, colours(10, 0)},
+        {10, 17, "╔══════════════╗"_cp, colours(10, 0)},
+        {10, 18, "║ "_cp, colours(10, 0)},
+        {12, 18, "Выход Alt+X"_cp, colours(140, 0)},
+        {23, 18, "  ║"_cp, colours(10, 0)},
+        {10, 19, "╚══════════════╝"_cp, colours(10, 0)},
+    };
+    for (const Placed& p : texts) {
+        EXPECT_EQ(window_bytes(p.column, p.row, int(p.text.size())), p.text) << p.column << "," << p.row;
+        EXPECT_TRUE(window_span_has(p.column, p.row, int(p.text.size()), p.attr)) << p.column << "," << p.row;
+    }
+    for (int item = 1; item <= 5; ++item) {
+        std::string_view caption = MenuCaptions[item - 1];
+        int row = MenuRows[item - 1], length = int(caption.size());
+        EXPECT_EQ(window_bytes(10, row, length), caption);
+        TextAttribute attr = colours(3, item == selected ? 1 : 0);
+        EXPECT_TRUE(window_span_has(10, row, length, attr)) << item;
+        // the bar is exactly as long as the caption
+        EXPECT_EQ(window_attribute(9, row) & 0x70, 0) << item;
+        EXPECT_EQ(window_attribute(10 + length, row) & 0x70, 0) << item;
+    }
+    EXPECT_FALSE(Screen.cursor_visible);
+    EXPECT_EQ(Screen.cells[24][0], (Cell{' ', 7}));
+}
+
+TEST(Menu, DrawnCellByCellWithTheBarOnItemOne) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    run.run();
+    expect_menu(1);
+    EXPECT_EQ(MenuCaptions[4].back(), ' ');  // item 5's trailing blank is on the bar too
+    for (int row : {1, 5, 7, 9, 11, 13, 15, 16, 20, 21, 22}) {
+        EXPECT_EQ(window_bytes(1, row, 78), std::string(78, ' ')) << row;
+        EXPECT_TRUE(window_span_has(1, row, 78, colours(Screen.cells[row][1].attr & 15, 0)));
+    }
+}
+
+TEST(Menu, UpAndDownWrapAround) {
+    const std::pair<std::vector<Key>, int> cases[] = {
+        {{Down}, 2}, {{Down, Down, Down, Down}, 5}, {{Down, Down, Down, Down, Down}, 1},
+        {{Up}, 5},   {{Up, Up}, 4},                 {{Up, Down}, 1},
+    };
+    for (const auto& [keys, selected] : cases) {
+        ProgramSetup run;
+        run.pass_title_and_theory();
+        run.device.type_each(keys);
+        run.run();
+        expect_menu(selected);
+    }
+}
+
+TEST(Menu, OtherKeysChangeNothing) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    run.device.type_each({Down});
+    const std::uint8_t scans[] = {scan::Left, scan::Right, scan::Home, scan::End,  scan::PageUp,
+                                  scan::PageDown, scan::F1, 60, scan::F10, scan::F11, scan::F12,
+                                  30, 44, 46, scan::Insert, scan::Delete, scan::Unknown};
+    for (std::uint8_t code : scans) run.device.type_each({extended_key(code)});
+    run.device.type_each({Esc, ch(' '), ch('a'), ch('x'), ch('y'), ch('1'), ch('5'), ch(9)});
+    run.run();
+    expect_menu(2);
+}
+
+TEST(Menu, ExitPromptRefusedByAnyAnswerButLowerCaseY) {
+    const Key answers[] = {ch('Y'), ch('n'), Esc, Up, Enter, ch(' ')};
+    for (const Key& answer : answers) {
+        ProgramSetup run;
+        run.pass_title_and_theory();
+        run.device.type_each({Down, AltX});
+        bool prompt_seen = false;
+        run.device.on_wait = [&] {
+            if (window_bytes(50, 18, 11) == "Выход Y/N ?"_cp) {
+                prompt_seen = true;
+                EXPECT_TRUE(window_span_has(50, 18, 11, colours(14, 0)));
+            }
+        };
+        run.device.type_each({answer});
+        RunOutcome outcome = run.run();
+        EXPECT_TRUE(prompt_seen);
+        EXPECT_FALSE(outcome.ended);
+        expect_menu(2);  // an arrow as the answer refuses by its first code; the bar stays
+        EXPECT_EQ(window_bytes(50, 18, 29), std::string(29, ' '));
+        EXPECT_TRUE(window_span_has(50, 18, 29, colours(14, 0)));
+    }
+}
+
+TEST(Menu, AltXThenLowerCaseYExitsWithCodeOneAndAClearedScreen) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    run.device.type_each({AltX, ch('y')});
+    RunOutcome outcome = run.run();
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.how, ProcessEnd::Restored);
+    ASSERT_EQ(run.device.modes_set.size(), 2u);
+    EXPECT_EQ(run.device.modes_set[1], run.device.mode_at_start);
+    for (const auto& row : Screen.cells)
+        for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 7}));
+    EXPECT_TRUE(Screen.cursor_visible);
+}
+
+TEST(Menu, KeysWaitingWhenTheMenuReadsAreDiscarded) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    // Down arrives with Down and AltX typed ahead: only the first counts.
+    run.device.type({Down, Down, AltX});
+    run.device.type_each({Down});
+    run.run();
+    expect_menu(3);
+}
+
+TEST(Menu, KeyTypedAheadAfterAltXIsTheAnswer) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    run.device.type({AltX, ch('y')});
+    RunOutcome outcome = run.run();
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.exit_code, 1);
+}
+
+TEST(Menu, ExtendedAnswerRefusesAndItsSecondCodeIsDiscarded) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    // Alt+X answered by Alt+X: refused by its 0; its 45 must not open the prompt again.
+    run.device.type_each({AltX, AltX});
+    int prompts = 0;
+    run.device.on_wait = [&] { prompts += window_bytes(50, 18, 5) == "Выход"_cp; };
+    RunOutcome outcome = run.run();
+    EXPECT_FALSE(outcome.ended);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(window_bytes(50, 18, 11), std::string(11, ' '));
+}
+
+TEST(Menu, AfterADemonstrationTheBarIsBackOnItemOne) {
+    ProgramSetup run;
+    run.pass_title_and_theory();
+    run.device.type_each({Down, Enter, ch('1'), ch('1'), ch('1'), Enter, Esc});
+    run.run();
+    expect_menu(1);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The code page 866 table, its UTF-8 forms and the compile-time conversion of screen texts.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "console/cp866.h"
+#include "console/renderer.h"
+
+namespace {
+
+TEST(Cp866, EveryByteHasItsOwnPrintableGlyph) {
+    std::set<char32_t> seen;
+    for (int b = 0; b < 256; ++b) {
+        char32_t glyph = cp866::Glyphs[static_cast<std::size_t>(b)];
+        EXPECT_GE(glyph, U' ') << b;
+        EXPECT_NE(glyph, U'\x7F') << b;
+        EXPECT_FALSE(glyph >= 0x80 && glyph <= 0x9F) << b;  // no C1 control ever comes out
+        if (b != 0) {
+            EXPECT_TRUE(seen.insert(glyph).second) << "glyph of " << b << " repeats";
+        }
+    }
+    EXPECT_EQ(cp866::Glyphs[0], U' ');  // 0x00 shows as a blank
+}
+
+TEST(Cp866, ReverseMapComesFromTheSameTable) {
+    for (int b = 1; b < 256; ++b)
+        EXPECT_EQ(cp866::byte_of(cp866::Glyphs[static_cast<std::size_t>(b)]), b) << b;
+    EXPECT_EQ(cp866::byte_of(U' '), 0x20);
+    EXPECT_EQ(cp866::byte_of(U'«'), -1);
+}
+
+TEST(Cp866, KnownLandmarks) {
+    const std::pair<int, char32_t> cases[] = {
+        {0x01, U'☺'}, {0x1E, U'▲'}, {0x1F, U'▼'}, {0x7F, U'⌂'}, {0x80, U'А'},
+        {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC9, U'╔'}, {0xCD, U'═'},
+        {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'}, {0xFC, U'№'}, {0xFF, U'\u00A0'},
+    };
+    for (const auto& [byte, glyph] : cases) EXPECT_EQ(cp866::Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
+}
+
+TEST(Cp866, Utf8FormsDecodeBackToTheGlyph) {
+    for (std::size_t b = 0; b < 256; ++b) {
+        const cp866::Utf8& form = cp866::Utf8Glyphs[b];
+        auto u = [&](int k) { return static_cast<unsigned char>(form.bytes[static_cast<std::size_t>(k)]); };
+        char32_t decoded = form.length == 1   ? u(0)
+                           : form.length == 2 ? ((u(0) & 0x1F) << 6) | (u(1) & 0x3F)
+                                              : ((u(0) & 0x0F) << 12) | ((u(1) & 0x3F) << 6) | (u(2) & 0x3F);
+        EXPECT_EQ(decoded, cp866::Glyphs[b]) << b;
+    }
+}
+
+TEST(Cp866, ScreenTextsBecomeCodePage866Bytes) {
+    constexpr std::string_view latin = "Aб"_cp, cyrillic = "Аисп"_cp, box = "╔═╗"_cp;
+    EXPECT_EQ(latin, std::string_view("\x41\xA1", 2));
+    EXPECT_EQ(cyrillic, std::string_view("\x80\xA8\xE1\xAF", 4));
+    EXPECT_EQ(box, std::string_view("\xC9\xCD\xBB", 3));
+    EXPECT_EQ("Выход Y/N ?"_cp.size(), 11u);
+    EXPECT_EQ("Относительная адресация по методу совмещения"_cp.size(), 44u);
+}
+
+TEST(Cp866, PcColoursMapOntoAnsiColours) {
+    const int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue and red, cyan and brown swap
+    for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(AnsiColour[pc], pc_to_ansi[pc]) << pc;
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The screen model: every console operation's effect on cells, attribute and cursor.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/scripted_device.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+// A screen as start-up leaves it: the window inside the frame, screen columns 2-79, rows 2-23.
+class ScreenModel : public ::testing::Test {
+protected:
+    ScriptedDevice device;
+    void SetUp() override {
+        reset_console();
+        attach_device(device);
+        set_video_mode(ColourTextMode);
+        set_window(2, 2, 79, 23);
+    }
+    static Cell at(int screen_column, int screen_row) {
+        return Screen.cells[screen_row - 1][screen_column - 1];
+    }
+};
+
+struct AttributeCase {
+    TextAttribute before;
+    void (*operation)(int);
+    int argument;
+    TextAttribute after;
+};
+
+TEST_F(ScreenModel, AttributeOperationsFollowTheirFormulas) {
+    const AttributeCase cases[] = {
+        {0x07, set_foreground, 14, 0x0E},
+        {0x1E, set_foreground, 3, 0x13},
+        {0x07, set_foreground, 140, 0x8C},  // 140: blinking light red
+        {0x9F, set_foreground, 15, 0x1F},   // a plain colour ends the blink
+        {0x50, set_foreground, 31, 0xDF},   // 31 is 15, blinking
+        {0x8E, set_background, 5, 0xDE},    // the blink survives a background change
+        {0x0E, set_background, 9, 0x1E},    // only the low three bits count
+        {0x7F, set_background, 0, 0x0F},
+    };
+    for (const AttributeCase& c : cases) {
+        Screen.attribute = c.before;
+        c.operation(c.argument);
+        EXPECT_EQ(Screen.attribute, c.after) << "before " << int(c.before) << " arg " << c.argument;
+    }
+    Screen.attribute = 0xFE;
+    dim_attribute();
+    EXPECT_EQ(Screen.attribute, 0x76);
+    Screen.startup_attribute = 0x87;
+    restore_attribute();
+    EXPECT_EQ(Screen.attribute, 0x07);
+}
+
+TEST_F(ScreenModel, WritingWrapsAtTheWindowsLastColumnAndScrollsAtItsLastRow) {
+    set_foreground(14);
+    move_to(1, 1);
+    write_text("top");
+    move_to(78, 1);
+    write_text("ab");
+    EXPECT_EQ(at(79, 2).ch, 'a');
+    EXPECT_EQ(at(2, 3).ch, 'b');
+    EXPECT_EQ(at(80, 2).ch, ' ');  // the column right of the window is untouched
+
+    set_background(5);
+    move_to(78, 22);
+    write_char('x');  // the last cell of the window: the window scrolls up by one
+    EXPECT_EQ(at(2, 2).ch, 'b');  // row 2 of the screen now holds what row 3 held
+    EXPECT_EQ(at(79, 22).ch, 'x');
+    for (int column = 2; column <= 79; ++column)
+        ASSERT_EQ(at(column, 23), (Cell{' ', 0x5E})) << column;  // new row in the current attribute
+    EXPECT_EQ(Screen.cursor_column, 2);
+    EXPECT_EQ(Screen.cursor_row, 23);
+    EXPECT_EQ(at(1, 2).ch, ' ');  // outside the window nothing moved
+    EXPECT_EQ(at(2, 24).attr, 0x07);
+}
+
+TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
+    move_to(5, 3);
+    write_text("\b\b");
+    EXPECT_EQ(Screen.cursor_column, 4);  // window column 3
+    EXPECT_EQ(at(4, 4).ch, ' ');         // nothing erased
+    move_to(1, 3);
+    write_char(8);
+    EXPECT_EQ(Screen.cursor_column, 2);  // not past column 1
+    move_to(10, 5);
+    write_char(10);
+    EXPECT_EQ(Screen.cursor_column, 11);
+    EXPECT_EQ(Screen.cursor_row, 7);
+    write_char(13);
+    EXPECT_EQ(Screen.cursor_column, 2);
+    write_char(7);
+    EXPECT_EQ(device.bells, 1);
+    EXPECT_EQ(Screen.cursor_column, 2);
+
+    move_to(3, 22);
+    write_text("L");
+    write_char(10);  // a line feed on the last row scrolls too
+    EXPECT_EQ(at(4, 22).ch, 'L');
+    EXPECT_EQ(Screen.cursor_row, 23);
+    new_line();
+    EXPECT_EQ(Screen.cursor_column, 2);
+    EXPECT_EQ(at(4, 21).ch, 'L');
+}
+
+TEST_F(ScreenModel, MoveToOutsideTheWindowIsIgnored) {
+    move_to(4, 5);
+    const int outside[][2] = {{0, 1}, {79, 1}, {1, 0}, {1, 23}, {-1, -1}, {200, 3}};
+    for (const auto& p : outside) {
+        move_to(p[0], p[1]);
+        EXPECT_EQ(Screen.cursor_column, 5) << p[0] << "," << p[1];
+        EXPECT_EQ(Screen.cursor_row, 6) << p[0] << "," << p[1];
+    }
+    move_to(78, 22);
+    EXPECT_EQ(Screen.cursor_column, 79);
+    EXPECT_EQ(Screen.cursor_row, 23);
+}
+
+TEST_F(ScreenModel, SetWindowWithBadCornersIsIgnored) {
+    const int bad[][4] = {{0, 1, 10, 10}, {5, 1, 4, 10}, {1, 1, 81, 25},
+                          {1, 5, 10, 4},  {1, 1, 80, 26}, {3, 0, 9, 9}};
+    move_to(3, 3);
+    for (const auto& w : bad) {
+        set_window(w[0], w[1], w[2], w[3]);
+        EXPECT_EQ(Screen.window_left, 2);
+        EXPECT_EQ(Screen.window_top, 2);
+        EXPECT_EQ(Screen.window_right, 79);
+        EXPECT_EQ(Screen.window_bottom, 23);
+        EXPECT_EQ(Screen.cursor_column, 4);  // the cursor did not move either
+    }
+    set_window(10, 5, 10, 5);  // one cell is a valid window
+    EXPECT_EQ(Screen.window_right, 10);
+    EXPECT_EQ(Screen.cursor_column, 10);
+    EXPECT_EQ(Screen.cursor_row, 5);
+}
+
+TEST_F(ScreenModel, ClearingUsesTheCurrentAttribute) {
+    set_foreground(14);
+    set_background(5);
+    clear_window();
+    EXPECT_EQ(at(2, 2), (Cell{' ', 0x5E}));
+    EXPECT_EQ(at(79, 23), (Cell{' ', 0x5E}));
+    EXPECT_EQ(at(1, 2).attr, 0x07);
+    EXPECT_EQ(at(80, 23).attr, 0x07);
+    EXPECT_EQ(Screen.cursor_column, 2);
+    EXPECT_EQ(Screen.cursor_row, 2);
+
+    move_to(1, 4);
+    write_text("abcdef");
+    set_background(0);
+    move_to(3, 4);
+    clear_to_line_end();
+    EXPECT_EQ(at(3, 5).ch, 'b');
+    for (int column = 4; column <= 79; ++column)
+        ASSERT_EQ(at(column, 5), (Cell{' ', 0x0E})) << column;
+    EXPECT_EQ(Screen.cursor_column, 4);  // the cursor stays
+}
+
+TEST_F(ScreenModel, WriteNumberWritesPlainDecimalDigits) {
+    const std::pair<long, const char*> cases[] = {{0, "0"}, {1, "1"}, {37, "37"}, {12345, "12345"}};
+    for (const auto& [number, digits] : cases) {
+        move_to(1, 1);
+        clear_to_line_end();
+        write_number(number);
+        EXPECT_EQ(window_bytes(1, 1, 6), std::string(digits) + std::string(6 - strlen(digits), ' '));
+    }
+}
+
+TEST_F(ScreenModel, SetVideoModeBlanksTheScreenAndKeepsTheAttribute) {
+    set_foreground(14);
+    set_background(1);
+    move_to(5, 5);
+    write_text("x");
+    hide_cursor();
+    set_video_mode(ColourTextMode);
+    EXPECT_EQ(at(6, 6), (Cell{' ', 0x07}));
+    EXPECT_EQ(Screen.attribute, 0x1E);
+    EXPECT_TRUE(Screen.cursor_visible);
+    EXPECT_EQ(Screen.cursor_column, 1);
+    EXPECT_EQ(Screen.cursor_row, 1);
+    EXPECT_EQ(Screen.window_right, 80);
+    EXPECT_EQ(Screen.window_bottom, 25);
+    EXPECT_EQ(device.modes_set.back(), ColourTextMode);
+}
+
+TEST_F(ScreenModel, CursorVisibilityAndShape) {
+    hide_cursor();
+    EXPECT_FALSE(Screen.cursor_visible);
+    show_cursor();
+    EXPECT_TRUE(Screen.cursor_visible);
+    EXPECT_EQ(Screen.cursor_shape, CursorShape::Underline);
+}
+
+TEST_F(ScreenModel, ExtendedKeysReadAsZeroThenTheirScanCode) {
+    device.type({extended_key(scan::Up), character_key('a')});
+    EXPECT_FALSE(key_waiting());  // nothing has arrived before the program waits
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_TRUE(key_waiting());  // the second code waits
+    EXPECT_EQ(read_key(), scan::Up);
+    EXPECT_TRUE(key_waiting());  // 'a' was typed ahead
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_FALSE(key_waiting());
+}
+
+TEST_F(ScreenModel, WaitKeyDiscardsWhatWasTypedAhead) {
+    device.type({character_key('a'), extended_key(scan::Down)});
+    device.type({character_key('z')});
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(wait_key(), 'z');  // the Down key, both codes, was waiting and is gone
+    EXPECT_EQ(device.waits, 2);
+
+    device.type({extended_key(scan::F1)});
+    device.type({character_key('q')});
+    EXPECT_EQ(wait_key(), 0);
+    EXPECT_EQ(wait_key(), 'q');  // an extended key's second code is discarded by the next wait
+}
+
+TEST_F(ScreenModel, CtrlBreakDiscardsKeysWritesCaretCAndExits255) {
+    move_to(5, 10);
+    device.type({BreakKey, character_key('a'), character_key('b')});
+    try {
+        read_key();
+        FAIL() << "the process should have ended";
+    } catch (const ProcessEnded& end) {
+        EXPECT_EQ(end.exit_code, 255);
+        EXPECT_EQ(end.how, ProcessEnd::PictureKept);
+    }
+    EXPECT_EQ(window_bytes(5, 10, 3), "^C ");
+    EXPECT_EQ(Screen.cursor_row, 12);  // the new line after it
+    EXPECT_EQ(Screen.cursor_column, 2);
+    EXPECT_FALSE(device.key_available());
+    EXPECT_TRUE(device.modes_set.size() == 1);  // the video mode was not given back
+}
+
+TEST_F(ScreenModel, CtrlBreakRequestedBySignalIsNoticedAtTheNextWrite) {
+    move_to(1, 1);
+    BreakRequested = 1;
+    EXPECT_THROW(write_char('x'), ProcessEnded);
+    EXPECT_EQ(window_bytes(1, 1, 3), "^C ");
+    EXPECT_EQ(BreakRequested, 0);
+}
+
+}  // namespace

@@ -1,4 +1,106 @@
-// Placeholder until this demonstration is written: the menu item runs nothing yet.
+// Indexed register addressing: the address field X names an index register; the adder adds its
+// contents (X) to the base address Aб, and the sum is the effective address Aисп.
+#include "demos/indexed.h"
+
+#include "console/console.h"
+#include "demos/demo_loop.h"
 #include "demos/demos.h"
 
-void run_indexed_demo() {}
+namespace {
+
+void draw_indexed_screen() {
+    fill_random_bits(IndexRegisters3, 1, 8);
+    set_background(0);
+    clear_window();
+    set_foreground(14);
+    write_at(27, 2, "┌─────────────────────┐"_cp);
+    write_at(27, 3, "│ ИНДЕКСНАЯ АДРЕСАЦИЯ │"_cp);
+    write_at(27, 4, "└─────────────────────┘"_cp);
+    set_foreground(5);
+    write_at(5, 7, "Регистр команд:"_cp);
+    set_foreground(15);
+    set_background(5);
+    write_at(21, 6, "╔═════╦════╦═════╦═════╗"_cp);
+    write_at(21, 7, "║ КОп ║ ПА ║     ║     ║"_cp);
+    write_at(21, 8, "╚═════╩════╩═════╩═════╝"_cp);
+    set_foreground(10);
+    set_background(0);
+    write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
+    write_at(15, 11, "┌───────┬──────────┐"_cp);
+    write_at(15, 12, "│ Адрес │  Данные  │"_cp);
+    write_at(15, 13, "├───────┼──────────┤"_cp);
+    draw_table_rows("│       │          │"_cp, 15, 14, 8, AddressTable3, 18, IndexRegisters3, 27);
+    write_at(15, 22, "└───────┴──────────┘"_cp);
+}
+
+// The blinking "<<" and the prompt behind it, where the first prompt stood.
+void show_prompt(std::string_view prompt) {
+    set_background(0);
+    set_foreground(140);
+    write_at(47, 7, "<<"_cp);
+    set_foreground(12);
+    write_text(prompt);
+}
+
+void indexed_codes_and_result() {
+    show_prompt(" введите адрес индекса X "_cp);
+    read_code_field(1, 34, 7);
+    std::uint8_t x = code3_value(EntryCodes[1]);
+    set_background(0);
+    set_foreground(140);
+    move_to(47, 7);
+    clear_to_line_end();
+    show_prompt(" введите базовый адрес Aб "_cp);
+    read_code_field(2, 40, 7);
+    set_background(0);
+    move_to(47, 7);
+    clear_to_line_end();
+    int y = x + 14;
+    write_at(10, y, "X >> "_cp);
+    write_at(36, y, ">> (X) = "_cp);
+    write_bits(IndexRegisters3[x + 1u]);
+    set_foreground(14);
+    move_to(18, y);
+    write_bits(EntryCodes[1]);
+    move_to(27, y);
+    write_bits(IndexRegisters3[x + 1u]);
+    draw_adder_panel(EntryCodes[2], IndexRegisters3[x + 1u]);
+}
+
+}  // namespace
+
+BitRow<4> add_bits3(BitRow<3> a, BitRow<3> b) {
+    BitRow<4> sum;
+    int carry = 0;
+    for (std::size_t k = 3; k >= 1; --k) {
+        int t = a[k] + b[k] + carry;
+        sum[k + 1] = static_cast<std::uint8_t>(t % 2);
+        carry = t / 2;
+    }
+    sum[1] = static_cast<std::uint8_t>(carry);
+    return sum;
+}
+
+void draw_adder_panel(BitRow<3> base, BitRow<3> index) {
+    write_at(56, 7, "   Сумматор"_cp);
+    write_at(56, 8, "┌──────┬──────┐"_cp);
+    write_at(56, 9, "│ Aб   │      │"_cp);
+    write_at(55, 10, "+├──────┼──────┤"_cp);
+    write_at(56, 11, "│ (X)  │      │"_cp);
+    write_at(55, 12, "=├──────┼──────┤"_cp);
+    write_at(56, 13, "│ Aисп │      │"_cp);
+    write_at(56, 14, "└──────┴──────┘"_cp);
+    BitRow<4> sum = add_bits3(base, index);
+    move_to(66, 9);
+    write_bits(base);
+    move_to(66, 11);
+    write_bits(index);
+    move_to(65, 13);
+    write_bits(sum);
+    write_at(54, 16, "По адресу=Aисп из ОП"_cp);
+    write_at(54, 17, "извлекаектся операнд"_cp);
+}
+
+void run_indexed_demo() {
+    run_demonstration_loop(draw_indexed_screen, indexed_codes_and_result);
+}

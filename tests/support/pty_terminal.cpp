@@ -1,0 +1,706 @@
+#include "tests/support/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long a waiting loop sleeps at most before it looks at the child again: a child's exit does
+// not make the master readable (the harness holds the slave open).
+constexpr milliseconds PollSlice{20};
+
+[[noreturn]] void throw_errno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+milliseconds remaining(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    return std::max(left, milliseconds{0});
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    auto u = static_cast<std::uint32_t>(c);
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+int code_points(std::string_view utf8) {
+    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// libvterm marks the right half of a double-width character with this.
+constexpr std::uint32_t WideContinuation = 0xFFFFFFFF;
+
+// ANSI colour order (black red green yellow blue magenta cyan white) to PC colour numbers.
+constexpr int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int pc_colour(const VTermColor& colour) {
+    if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+    int index = colour.indexed.idx;
+    if (index < 8) return AnsiToPc[index];
+    if (index < 16) return 8 + AnsiToPc[index - 8];
+    return -1;
+}
+
+std::string format_settings(const termios& t) {
+    // The layout of GNU stty's -g output.
+    std::string out;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),
+                  static_cast<unsigned long>(t.c_oflag), static_cast<unsigned long>(t.c_cflag),
+                  static_cast<unsigned long>(t.c_lflag));
+    out += buffer;
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        std::snprintf(buffer, sizeof buffer, ":%lx", static_cast<unsigned long>(t.c_cc[i]));
+        out += buffer;
+    }
+    return out;
+}
+
+// The cooked mode an interactive shell leaves a terminal in.
+void make_cooked(termios& t) {
+    t.c_iflag = ICRNL | IXON;
+#ifdef IUTF8
+    t.c_iflag |= IUTF8;
+#endif
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= CS8 | CREAD;
+    t.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK;
+#ifdef ECHOCTL
+    t.c_lflag |= ECHOCTL;
+#endif
+#ifdef ECHOKE
+    t.c_lflag |= ECHOKE;
+#endif
+    std::fill(std::begin(t.c_cc), std::end(t.c_cc), cc_t{0});
+    t.c_cc[VINTR] = 003;
+    t.c_cc[VQUIT] = 034;
+    t.c_cc[VERASE] = 0177;
+    t.c_cc[VKILL] = 025;
+    t.c_cc[VEOF] = 004;
+    t.c_cc[VSTART] = 021;
+    t.c_cc[VSTOP] = 023;
+    t.c_cc[VSUSP] = 032;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+#ifdef VREPRINT
+    t.c_cc[VREPRINT] = 022;
+#endif
+#ifdef VDISCARD
+    t.c_cc[VDISCARD] = 017;
+#endif
+#ifdef VWERASE
+    t.c_cc[VWERASE] = 027;
+#endif
+#ifdef VLNEXT
+    t.c_cc[VLNEXT] = 026;
+#endif
+}
+
+std::string variable_name(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> result;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = variable_name(entry);
+        if (name.starts_with("LC_") || name == "COLUMNS" || name == "LINES" || name == "TERM" ||
+            name == "LANG")
+            continue;
+        result.push_back(std::move(entry));
+    }
+    result.emplace_back("TERM=xterm-256color");
+    result.emplace_back("LANG=C.UTF-8");
+    for (const std::string& entry : extra) {
+        std::string name = variable_name(entry);
+        std::erase_if(result, [&](const std::string& e) { return variable_name(e) == name; });
+        result.push_back(entry);
+    }
+    return result;
+}
+
+std::string resolve_program(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= directories.size()) {
+        std::size_t end = directories.find(':', start);
+        if (end == std::string::npos) end = directories.size();
+        std::string directory = directories.substr(start, end - start);
+        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return program;
+}
+
+// What the child reports through the close-on-exec pipe when it cannot start the program.
+struct StartFailure {
+    int stage;  // 1 chdir, 2 exec, 3 terminal setup
+    int error;
+};
+
+[[noreturn]] void child_fail(int pipe_fd, int stage) {
+    StartFailure failure{stage, errno};
+    [[maybe_unused]] ssize_t ignored = write(pipe_fd, &failure, sizeof failure);
+    _exit(127);
+}
+
+void set_window_size(int fd, int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (ioctl(fd, TIOCSWINSZ, &size) != 0) throw_errno("TIOCSWINSZ");
+}
+
+}  // namespace
+
+struct PtyTerminal::Callbacks {
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<PtyTerminal*>(user);
+        switch (prop) {
+            case VTERM_PROP_CURSORVISIBLE:
+                self->cursor_visible_ = value->boolean != 0;
+                break;
+            case VTERM_PROP_CURSORBLINK:
+                self->cursor_blinking_ = value->boolean != 0;
+                break;
+            case VTERM_PROP_CURSORSHAPE:
+                self->cursor_shape_ = value->number;
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    static int bell(void* user) {
+        ++static_cast<PtyTerminal*>(user)->bells_;
+        return 1;
+    }
+
+    static void output(const char* bytes, std::size_t length, void* user) {
+        static_cast<PtyTerminal*>(user)->replies_.append(bytes, length);
+    }
+
+    static constexpr VTermScreenCallbacks screen = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &settermprop,
+        .bell = &bell,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
+};
+
+std::string addrmodes_binary_directory() {
+    std::string binary = ADDRMODES_BINARY;
+    std::size_t slash = binary.rfind('/');
+    return slash == std::string::npos ? std::string(".") : binary.substr(0, slash);
+}
+
+PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(options.rows) {
+    if (columns_ < 1 || rows_ < 1 || columns_ > 1000 || rows_ > 1000)
+        throw std::invalid_argument("PtyTerminal: bad terminal size");
+
+    try {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0) throw_errno("posix_openpt");
+        if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) throw_errno("fcntl");
+        if (grantpt(master_) != 0) throw_errno("grantpt");
+        if (unlockpt(master_) != 0) throw_errno("unlockpt");
+        const char* name = ptsname(master_);
+        if (name == nullptr) throw_errno("ptsname");
+        std::string slave_path = name;
+        slave_ = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) throw_errno("open " + slave_path);
+
+        termios settings{};
+        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
+        make_cooked(settings);
+        if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
+        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
+        initial_settings_ = format_settings(settings);
+        set_window_size(master_, columns_, rows_);
+
+        int flags = fcntl(master_, F_GETFL);
+        if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
+
+        vt_ = vterm_new(rows_, columns_);
+        if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Callbacks::output, this);
+        vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 0);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_set_callbacks(screen_, &Callbacks::screen, this);
+        vterm_screen_reset(screen_, 1);
+
+        // Everything the child needs, prepared before fork: after it only async-signal-safe
+        // calls are made.
+        std::string program = resolve_program(options.program);
+        std::vector<std::string> arguments{options.program};
+        arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = child_environment(options.environment);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        long open_max = sysconf(_SC_OPEN_MAX);
+        int max_fd = static_cast<int>(std::clamp(open_max, 256L, 65536L));
+
+        int report[2];
+        if (pipe(report) != 0) throw_errno("pipe");
+        for (int fd : report)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+
+        pid_ = fork();
+        if (pid_ < 0) {
+            int error = errno;
+            close(report[0]);
+            close(report[1]);
+            errno = error;
+            throw_errno("fork");
+        }
+        if (pid_ == 0) {
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            for (int sig = 1; sig < NSIG; ++sig)
+                sigaction(sig, &action, nullptr);
+            sigset_t all;
+            sigemptyset(&all);
+            sigprocmask(SIG_SETMASK, &all, nullptr);
+
+            if (setsid() < 0) child_fail(report[1], 3);
+            // Opened by a session leader without O_NOCTTY: becomes the controlling terminal.
+            int fd = open(slave_path.c_str(), O_RDWR);
+            if (fd < 0) child_fail(report[1], 3);
+#ifdef TIOCSCTTY
+            if (ioctl(fd, TIOCSCTTY, 0) != 0) child_fail(report[1], 3);
+#endif
+            for (int target = 0; target < 3; ++target)
+                if (dup2(fd, target) < 0) child_fail(report[1], 3);
+            if (fd > 2) close(fd);
+            for (int other = 3; other < max_fd; ++other)
+                if (other != report[1]) close(other);
+            if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+                child_fail(report[1], 1);
+            execve(program.c_str(), argv.data(), envp.data());
+            child_fail(report[1], 2);
+        }
+
+        close(report[1]);
+        StartFailure failure{};
+        ssize_t got;
+        do {
+            got = read(report[0], &failure, sizeof failure);
+        } while (got < 0 && errno == EINTR);
+        close(report[0]);
+        if (got == static_cast<ssize_t>(sizeof failure)) {
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+            errno = failure.error;
+            switch (failure.stage) {
+                case 1:
+                    throw_errno("chdir " + options.working_directory);
+                case 2:
+                    throw_errno("exec " + program);
+                default:
+                    throw_errno("terminal setup in the child");
+            }
+        }
+    } catch (...) {
+        if (vt_ != nullptr) vterm_free(vt_);
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+        throw;
+    }
+}
+
+PtyTerminal::~PtyTerminal() {
+    if (pid_ > 0 && !exit_code_) {
+        // The child leads its own process group: this also ends what it started.
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    vterm_free(vt_);
+    close(slave_);
+    close(master_);
+}
+
+void PtyTerminal::send(std::string_view bytes) {
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!bytes.empty()) {
+        ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw_errno("write to pty");
+        if (Clock::now() >= deadline)
+            throw std::runtime_error("PtyTerminal::send: the program does not read its input");
+        // The input queue is full: keep the program's output flowing so it can get to reading.
+        pollfd p{master_, POLLIN | POLLOUT, 0};
+        int ready = poll(&p, 1, static_cast<int>(PollSlice.count()));
+        if (ready > 0 && (p.revents & POLLIN)) pump(milliseconds{0});
+    }
+}
+
+namespace {
+
+VTermModifier vterm_modifiers(KeyModifiers modifiers) {
+    int mod = VTERM_MOD_NONE;
+    if (modifiers.shift) mod |= VTERM_MOD_SHIFT;
+    if (modifiers.alt) mod |= VTERM_MOD_ALT;
+    if (modifiers.ctrl) mod |= VTERM_MOD_CTRL;
+    return static_cast<VTermModifier>(mod);
+}
+
+VTermKey vterm_key(TerminalKey key) {
+    switch (key) {
+        case TerminalKey::Enter:
+            return VTERM_KEY_ENTER;
+        case TerminalKey::Tab:
+            return VTERM_KEY_TAB;
+        case TerminalKey::Backspace:
+            return VTERM_KEY_BACKSPACE;
+        case TerminalKey::Escape:
+            return VTERM_KEY_ESCAPE;
+        case TerminalKey::Up:
+            return VTERM_KEY_UP;
+        case TerminalKey::Down:
+            return VTERM_KEY_DOWN;
+        case TerminalKey::Left:
+            return VTERM_KEY_LEFT;
+        case TerminalKey::Right:
+            return VTERM_KEY_RIGHT;
+        case TerminalKey::Insert:
+            return VTERM_KEY_INS;
+        case TerminalKey::Delete:
+            return VTERM_KEY_DEL;
+        case TerminalKey::Home:
+            return VTERM_KEY_HOME;
+        case TerminalKey::End:
+            return VTERM_KEY_END;
+        case TerminalKey::PageUp:
+            return VTERM_KEY_PAGEUP;
+        case TerminalKey::PageDown:
+            return VTERM_KEY_PAGEDOWN;
+        default:
+            break;
+    }
+    int function = static_cast<int>(key) - static_cast<int>(TerminalKey::F1) + 1;
+    return static_cast<VTermKey>(VTERM_KEY_FUNCTION(function));
+}
+
+}  // namespace
+
+void PtyTerminal::press(TerminalKey key, KeyModifiers modifiers) {
+    write_replies();
+    vterm_keyboard_key(vt_, vterm_key(key), vterm_modifiers(modifiers));
+    send(std::exchange(replies_, std::string()));
+}
+
+void PtyTerminal::press(char32_t character, KeyModifiers modifiers) {
+    write_replies();
+    vterm_keyboard_unichar(vt_, static_cast<std::uint32_t>(character), vterm_modifiers(modifiers));
+    send(std::exchange(replies_, std::string()));
+}
+
+bool PtyTerminal::pump(milliseconds timeout) {
+    write_replies();
+    pollfd p{master_, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    bool any = false;
+    char buffer[65536];
+    // Bounded, so that a program that writes without pause cannot keep us here for ever.
+    for (int round = 0; round < 16; ++round) {
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        // EAGAIN: nothing more queued; EIO: the slave side is closed everywhere.
+        if (got <= 0) break;
+        any = true;
+        raw_output_.append(buffer, static_cast<std::size_t>(got));
+        vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
+    }
+    write_replies();
+    return any;
+}
+
+void PtyTerminal::drain() {
+    // A read on the master first pushes through whatever the kernel still has in flight, so
+    // reading until nothing is left gets all the output of a program that has ended; a short
+    // extra wait covers anything a last grandchild may still write.
+    while (pump(milliseconds{25})) {
+    }
+}
+
+void PtyTerminal::write_replies() {
+    while (!replies_.empty()) {
+        ssize_t written = write(master_, replies_.data(), replies_.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // the input queue is full: try again on the next pump
+        replies_.erase(0, static_cast<std::size_t>(written));
+    }
+}
+
+bool PtyTerminal::reap_if_exited() {
+    if (exit_code_) return true;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(pid_, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result != pid_) return false;
+    if (WIFEXITED(status))
+        exit_code_ = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        exit_code_ = 128 + WTERMSIG(status);
+    else
+        return false;
+    return true;
+}
+
+bool PtyTerminal::wait_until(const std::function<bool()>& done, milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (reap_if_exited()) {
+            drain();
+            return done();
+        }
+        milliseconds left = remaining(deadline);
+        if (left.count() == 0) return false;
+        pump(std::min(left, PollSlice));
+    }
+}
+
+bool PtyTerminal::wait_for_text(int column, int row, std::string_view utf8, milliseconds timeout) {
+    int length = code_points(utf8);
+    check_position(column, row);
+    if (length > 0) check_position(column + length - 1, row);
+    return wait_until(
+        [&] {
+            return column + length - 1 <= columns_ && row <= rows_ &&
+                   text_at(column, row, length) == utf8;
+        },
+        timeout);
+}
+
+bool PtyTerminal::wait_for_screen_text(std::string_view utf8, milliseconds timeout) {
+    return wait_until([&] { return screen_contains(utf8); }, timeout);
+}
+
+bool PtyTerminal::settle(milliseconds quiet, milliseconds limit) {
+    auto deadline = Clock::now() + limit;
+    auto last_output = Clock::now();
+    for (;;) {
+        if (reap_if_exited()) {
+            drain();
+            return true;
+        }
+        auto now = Clock::now();
+        auto silent = std::chrono::duration_cast<milliseconds>(now - last_output);
+        if (silent >= quiet) return true;
+        if (now >= deadline) return false;
+        milliseconds wait = std::min({quiet - silent, remaining(deadline), PollSlice});
+        if (pump(wait)) last_output = Clock::now();
+    }
+}
+
+void PtyTerminal::check_position(int column, int row) const {
+    if (column < 1 || column > columns_ || row < 1 || row > rows_)
+        throw std::out_of_range("PtyTerminal: position " + std::to_string(column) + "," +
+                                std::to_string(row) + " is off the " + std::to_string(columns_) +
+                                "x" + std::to_string(rows_) + " screen");
+}
+
+ScreenCell PtyTerminal::cell(int column, int row) const {
+    check_position(column, row);
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+    ScreenCell result{};
+    result.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+    result.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+    result.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+    result.fg = result.fg_default ? 7 : pc_colour(c.fg);
+    result.bg = result.bg_default ? 0 : pc_colour(c.bg);
+    result.blink = c.attrs.blink != 0;
+    result.bold = c.attrs.bold != 0;
+    result.reverse = c.attrs.reverse != 0;
+    return result;
+}
+
+std::string PtyTerminal::text_at(int column, int row, int length) const {
+    if (length < 0) throw std::out_of_range("PtyTerminal::text_at: negative length");
+    if (length == 0) return {};
+    check_position(column, row);
+    check_position(column + length - 1, row);
+    std::string out;
+    for (int col = column - 1; col < column - 1 + length; ++col) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &c);
+        if (c.chars[0] == WideContinuation) continue;
+        if (c.chars[0] == 0) {
+            out += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+            append_utf8(out, static_cast<char32_t>(c.chars[i]));
+    }
+    return out;
+}
+
+std::string PtyTerminal::row_text(int row) const {
+    return text_at(1, row, columns_);
+}
+
+std::string PtyTerminal::screen_text() const {
+    std::string out;
+    for (int row = 1; row <= rows_; ++row)
+        out += row_text(row) + '\n';
+    return out;
+}
+
+bool PtyTerminal::screen_contains(std::string_view utf8) const {
+    for (int row = 1; row <= rows_; ++row)
+        if (row_text(row).find(utf8) != std::string::npos) return true;
+    return false;
+}
+
+int PtyTerminal::cursor_column() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+int PtyTerminal::cursor_row() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+bool PtyTerminal::cursor_visible() const {
+    return cursor_visible_;
+}
+int PtyTerminal::cursor_shape() const {
+    return cursor_shape_;
+}
+bool PtyTerminal::cursor_blinking() const {
+    return cursor_blinking_;
+}
+int PtyTerminal::bell_count() const {
+    return bells_;
+}
+
+void PtyTerminal::resize(int columns, int rows) {
+    if (columns < 1 || rows < 1 || columns > 1000 || rows > 1000)
+        throw std::invalid_argument("PtyTerminal::resize: bad terminal size");
+    vterm_set_size(vt_, rows, columns);
+    columns_ = columns;
+    rows_ = rows;
+    set_window_size(master_, columns, rows);
+}
+
+std::optional<int> PtyTerminal::wait_exit(milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (!reap_if_exited()) {
+        milliseconds left = remaining(deadline);
+        if (left.count() == 0) return std::nullopt;
+        pump(std::min(left, PollSlice));
+    }
+    drain();
+    return exit_code_;
+}
+
+bool PtyTerminal::running() {
+    return !reap_if_exited();
+}
+
+void PtyTerminal::signal(int sig) {
+    if (pid_ > 0 && !exit_code_) kill(pid_, sig);
+}
+
+std::string PtyTerminal::terminal_settings() {
+    termios settings{};
+    if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
+    return format_settings(settings);
+}
+
+long PtyTerminal::child_cpu_ticks() {
+    if (pid_ <= 0 || exit_code_) return -1;
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: the fields start after the last ')'.
+    std::size_t close = content.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(content.substr(close + 1));
+    // Fields 3 (state) ... 13 are skipped; 14 is utime, 15 stime.
+    std::string skipped;
+    for (int field = 3; field <= 13; ++field)
+        fields >> skipped;
+    long utime = -1;
+    long stime = -1;
+    fields >> utime >> stime;
+    if (!fields) return -1;
+    return utime + stime;
+}

@@ -1,0 +1,217 @@
+// The end-to-end harness: runs a real program in a pseudo-terminal, feeds everything it writes
+// into libvterm (a real terminal emulator) and lets a test type keys and read the screen back cell
+// by cell. Single-threaded: output is only read while one of the waiting calls (wait_until,
+// wait_for_text, wait_for_screen_text, settle, wait_exit, send, press) runs, so the screen does
+// not change between them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// One screen cell. fg/bg are PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9 light blue, 10 light green, 11 light cyan,
+// 12 light red, 13 light magenta, 14 yellow, 15 white. The terminal's default foreground reads as
+// 7 and its default background as 0, with fg_default / bg_default set. A colour that is neither
+// the default nor one of the 16 ANSI colours (256-colour index 16+ or RGB) reads as -1.
+// A never-written cell reads as a blank (U+0020).
+struct ScreenCell {
+    char32_t ch;
+    int fg;
+    int bg;
+    bool blink;
+    bool fg_default;
+    bool bg_default;
+    // SGR 1 / SGR 7: the PC screen needs neither, so a test can check they are never used.
+    bool bold = false;
+    bool reverse = false;
+};
+
+struct PtyOptions {
+    int columns = 80;
+    int rows = 25;
+    // Run as given (no PATH search when it contains a '/'; otherwise searched in PATH).
+    std::string program = ADDRMODES_BINARY;
+    // argv[1...]; argv[0] is `program`.
+    std::vector<std::string> arguments;
+    // Empty: inherit the test's working directory.
+    std::string working_directory;
+    // Extra VAR=value entries, applied last (they replace inherited or default ones of that name).
+    // The child inherits the test's environment without LC_*, COLUMNS and LINES, with
+    // TERM=xterm-256color and LANG=C.UTF-8.
+    std::vector<std::string> environment;
+};
+
+// The directory the built program is in (it reads its theory file from there by relative name):
+// pass it as PtyOptions::working_directory.
+std::string addrmodes_binary_directory();
+
+// Keys that PtyTerminal::press encodes as the terminal would send them.
+enum class TerminalKey {
+    Enter,
+    Tab,
+    Backspace,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+};
+
+struct KeyModifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+class PtyTerminal {
+  public:
+    // Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
+    // leaves it in (see initial_terminal_settings), and starts the program in a new session with
+    // the slave as its controlling terminal, stdin, stdout and stderr. Throws std::system_error if
+    // the pseudo-terminal cannot be made, or the program cannot be started (exec or chdir failed).
+    explicit PtyTerminal(PtyOptions options = {});
+    // SIGKILLs the child's process group and reaps the child if it is still running.
+    ~PtyTerminal();
+
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    // What the keyboard sends, written to the master. Keeps reading the program's output while the
+    // input queue is full. Throws std::runtime_error if the bytes cannot be delivered in 10 s.
+    void send(std::string_view bytes);
+    // A key as the emulated terminal encodes it, following the modes the program has set: Up is
+    // ESC [ A, or ESC O A after the program sent CSI ?1h (application cursor keys); F1 ESC O P,
+    // F5 ESC [ 1 5 ~; Enter CR; Backspace DEL; Escape ESC; modifiers as xterm adds them.
+    void press(TerminalKey key, KeyModifiers modifiers = {});
+    // A character key: its UTF-8, Ctrl+letter as the control character, Alt as an ESC prefix.
+    void press(char32_t character, KeyModifiers modifiers = {});
+
+    // Pumps output into the emulator until done() holds (true), or the timeout passes or the child
+    // has exited and its output has been drained (then done() is checked one last time).
+    bool wait_until(const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits until the screen at the 1-based (column, row) reads utf8 (one cell per code point).
+    bool wait_for_text(int column, int row, std::string_view utf8,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits until utf8 appears anywhere on the screen (within one row).
+    bool wait_for_screen_text(std::string_view utf8,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Pumps until no output arrives for `quiet` (true), the child exits and is drained (true), or
+    // `limit` passes with output still flowing (false).
+    bool settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    // The screen, 1-based. Positions outside the screen throw std::out_of_range.
+    ScreenCell cell(int column, int row) const;
+    // UTF-8 of the whole row (every column of the terminal), blanks included.
+    std::string row_text(int row) const;
+    // UTF-8 of `length` cells from (column, row); they must lie on the screen.
+    std::string text_at(int column, int row, int length) const;
+    // Every row's row_text, each followed by '\n': for failure messages.
+    std::string screen_text() const;
+    // Whether utf8 occurs within one of the rows.
+    bool screen_contains(std::string_view utf8) const;
+
+    // 1-based cursor position.
+    int cursor_column() const;
+    int cursor_row() const;
+    // As set by CSI ?25l / CSI ?25h (visible after reset).
+    bool cursor_visible() const;
+    // libvterm's VTERM_PROP_CURSORSHAPE values, set by DECSCUSR (CSI Ps SP q):
+    // 1 block (VTERM_PROP_CURSORSHAPE_BLOCK), 2 underline, 3 bar. Block after reset.
+    int cursor_shape() const;
+    // Blinking after reset; DECSCUSR 0/1/3/5 blink, 2/4/6 steady.
+    bool cursor_blinking() const;
+    // How many BEL characters the program has sent.
+    int bell_count() const;
+
+    // Sets the emulator to the new size and the pseudo-terminal's window size (TIOCSWINSZ on the
+    // master: the kernel sends SIGWINCH to the child's foreground process group).
+    void resize(int columns, int rows);
+
+    // Waits for the child to end, pumping its output meanwhile; drains its remaining output.
+    // Returns its exit code, or 128 + the signal number if a signal ended it; nullopt on timeout.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Whether the child is still running (reaps it, without reading output, if it has ended).
+    bool running();
+    // Sends `sig` to the child (nothing once it has been reaped).
+    void signal(int sig);
+    pid_t pid() const { return pid_; }
+
+    // Every byte the program wrote, for checks that some control sequence was or was not sent.
+    const std::string& raw_output() const { return raw_output_; }
+
+    // The slave's current settings in the form `stty -g` prints them (GNU coreutils: iflag, oflag,
+    // cflag, lflag, then each of the NCCS c_cc bytes, in lower-case hex, separated by ':'),
+    // formatted here from tcgetattr on the slave that the harness keeps open; so it works while the
+    // program runs and after it has exited.
+    std::string terminal_settings();
+    // The same, as they were set before the program was started: `stty sane`-like cooked mode
+    // (icrnl ixon iutf8, opost onlcr, cs8 cread, isig icanon iexten echo echoe echok echoctl
+    // echoke, the usual control characters). Compare terminal_settings() after exit with this.
+    const std::string& initial_terminal_settings() const { return initial_settings_; }
+
+    // utime + stime of the child, in clock ticks, from /proc/<pid>/stat; -1 once the child has
+    // been reaped (so call it while the program runs: before wait_exit, and without running()
+    // having seen it end).
+    long child_cpu_ticks();
+
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+  private:
+    // Reads what is available, waiting at most `timeout` for the first byte; true if any arrived.
+    bool pump(std::chrono::milliseconds timeout);
+    // Reads until nothing more is queued (after the child has ended).
+    void drain();
+    bool reap_if_exited();
+    void write_replies();
+    void check_position(int column, int row) const;
+
+    // The libvterm callbacks (defined with libvterm's types in the .cpp).
+    struct Callbacks;
+    friend struct Callbacks;
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;
+    int columns_;
+    int rows_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool cursor_visible_ = true;
+    int cursor_shape_ = 1;
+    bool cursor_blinking_ = true;
+    int bells_ = 0;
+    std::string raw_output_;
+    std::string replies_;
+    std::string initial_settings_;
+};

@@ -37,9 +37,11 @@ constexpr PlacedText TitlePage[] = {
     {31, 20, "Ольшаник 1995"_cp},
 };
 
-// Makes sure a byte is in the buffer; false at the physical end of the file.
+// Makes sure a byte is in the buffer; false at the physical end of the file, which is read only
+// once: after it, or after a Ctrl+Z, nothing more is asked of the file.
 bool fill(TheoryFile& file) {
     if (file.position < file.filled) return true;
+    if (file.text_ended) return false;
     ssize_t n;
     do {
         n = read(file.fd, file.buffer, sizeof file.buffer);
@@ -47,14 +49,21 @@ bool fill(TheoryFile& file) {
     if (n < 0) runtime_error(dos_error_number(errno), ReadCheck);
     file.position = 0;
     file.filled = static_cast<std::size_t>(n);
+    if (n == 0) file.text_ended = true;
     return n > 0;
 }
 
-int peek_byte(TheoryFile& file) { return fill(file) ? file.buffer[file.position] : EndOfFile; }
+int peek_byte(TheoryFile& file) {
+    return fill(file) ? file.buffer[file.position] : EndOfFile;
+}
 
 TheoryFile Theory;
 
 void open_theory_file() {
+    // A run ended by the test device while the pages were shown left its file open; a program
+    // driven many times in one process must not run out of descriptors because of it.
+    if (Theory.fd >= 0) close(Theory.fd);
+    Theory.fd = -1;
     int fd;
     do {
         fd = open(TheoryFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -1,0 +1,277 @@
+// The theory file reader (one line at a time through a fixed buffer), the error numbers of failed
+// file operations and the run-time error report.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted_device.h"
+#include "shell/runtime_error.h"
+#include "shell/title_and_theory.h"
+
+namespace {
+
+// An unnamed temporary file holding `bytes`, read from its start.
+int temporary_file(const std::string& bytes) {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "addrmodes-theory-XXXXXX").string();
+    int fd = mkstemp(name.data());
+    if (fd < 0) return -1;
+    unlink(name.c_str());
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// A file of `size` bytes, all NUL but for `head` at its start and `tail` at `tail_offset`; sparse,
+// so that a huge one costs no disk.
+int sparse_file(off_t size, const std::string& head, off_t tail_offset = 0,
+                const std::string& tail = "") {
+    int fd = temporary_file(head);
+    if (fd < 0 || ftruncate(fd, size) != 0) return -1;
+    if (!tail.empty() &&
+        pwrite(fd, tail.data(), tail.size(), tail_offset) != static_cast<ssize_t>(tail.size()))
+        return -1;
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+off_t file_position(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+
+std::string next_line(TheoryFile& file) {
+    char line[TheoryLineLimit];
+    std::size_t length = read_theory_line(file, line);
+    return {line, length};
+}
+
+constexpr std::size_t BufferSize = sizeof(TheoryFile::buffer);
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;  // then every further line is empty
+};
+
+std::string repeated(std::size_t n, char first = 'a') {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += static_cast<char>(first + i % 26);
+    return text;
+}
+
+std::vector<ReaderCase> reader_cases() {
+    using namespace std::string_literals;
+    return {
+        {"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"LoneLfIsACharacterOfTheLine", "a\nb\r\nc\r\n", {"a\nb", "c"}},
+        {"LfOnlyFileIsOneLine", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+        {"LoneCrEndsALine", "a\rb\r\n", {"a", "b"}},
+        {"CrCrLfGivesAnEmptyLine", "a\r\r\nb\r\n", {"a", "", "b"}},
+        {"EmptyLines", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"CrAtTheEndOfTheFile", "ab\r", {"ab"}},
+        {"LastLineWithoutCr", "ab\r\ncd", {"ab", "cd"}},
+        {"CtrlZInTheMiddleOfALine",
+         "ab\r\ncd\x1A"
+         "ef\r\ngh\r\n",
+         {"ab", "cd"}},
+        {"CtrlZAtALineStart",
+         "ab\r\n\x1A"
+         "cd\r\nef\r\n",
+         {"ab"}},
+        {"CtrlZRightAfterCr", "ab\r\x1A\n", {"ab"}},
+        {"EmptyFile", "", {}},
+        {"OnlyCtrlZ", "\x1A", {}},
+        {"LongLineKeeps255AndSkipsTheRest",
+         repeated(300) + "\r\nnext\r\n",
+         {repeated(255), "next"}},
+        {"Exactly255", repeated(255) + "\r\nnext\r\n", {repeated(255), "next"}},
+        {"Exactly256", repeated(256) + "\r\nnext\r\n", {repeated(255), "next"}},
+        {"LongLineEndingWithCtrlZ", repeated(300) + "\x1A" + "next\r\n", {repeated(255)}},
+        {"AllOtherBytesKept",
+         "\0\x07\x08\x09\x1B[2J\x9B\xFF\r\n"s,
+         {"\0\x07\x08\x09\x1B[2J\x9B\xFF"s}},
+        // The line end across the edge of the buffer: CR is the buffer's last byte, LF the
+        // next buffer's first.
+        {"CrLfAcrossTheBufferEdge",
+         repeated(BufferSize - 1) + "\r\nnext\r\n",
+         {repeated(255), "next"}},
+        {"CtrlZFirstInTheSecondBuffer",
+         repeated(BufferSize) + "\x1A" + "next\r\n",
+         {repeated(255)}},
+    };
+}
+
+class ReadTheoryLine : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReadTheoryLine, SplitsLinesAsTheFileIsShown) {
+    const ReaderCase& c = GetParam();
+    TheoryFile file{};
+    file.fd = temporary_file(c.bytes);
+    ASSERT_GE(file.fd, 0);
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+        EXPECT_EQ(next_line(file), c.lines[i]) << "line " << i + 1;
+
+    // Once the text has ended every line is empty, and the file is not read any further.
+    EXPECT_EQ(next_line(file), "");
+    off_t ended_at = file_position(file.fd);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(next_line(file), "");
+    EXPECT_TRUE(file.text_ended);
+    EXPECT_EQ(file_position(file.fd), ended_at);
+    close(file.fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReadTheoryLine, testing::ValuesIn(reader_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadTheoryLineStreams, AHugeLineCostsNoMemoryAndTheNextLineFollows) {
+    constexpr off_t LineLength = off_t{64} << 20;
+    TheoryFile file{};
+    file.fd = sparse_file(LineLength + 11, "start", LineLength, "\r\nnext\r\nend");
+    ASSERT_GE(file.fd, 0);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_EQ(next_line(file), "start" + std::string(250, '\0'));
+    EXPECT_EQ(next_line(file), "next");
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Kilobytes: the line went through the fixed buffer, not into memory.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024);
+    // The file was read only as far as the end of "next" and one buffer beyond.
+    EXPECT_LE(file_position(file.fd), LineLength + 8 + static_cast<off_t>(BufferSize));
+    EXPECT_EQ(next_line(file), "end");
+    close(file.fd);
+}
+
+TEST(ReadTheoryLineStreams, NothingAfterACtrlZIsRead) {
+    TheoryFile file{};
+    file.fd = sparse_file(off_t{1} << 30,
+                          "0123456789\x1A"
+                          "after\r\n");
+    ASSERT_GE(file.fd, 0);
+    EXPECT_EQ(next_line(file), "0123456789");
+    for (int i = 0; i < 59; ++i)
+        ASSERT_EQ(next_line(file), "") << "line " << i + 2;
+    EXPECT_LE(file_position(file.fd), static_cast<off_t>(BufferSize));
+    close(file.fd);
+}
+
+TEST(ReadTheoryLineStreams, ReadsOnlyTheLinesAskedFor) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const off_t text_end = static_cast<off_t>(text.size());
+    TheoryFile file{};
+    file.fd = sparse_file(off_t{1} << 30, text);
+    ASSERT_GE(file.fd, 0);
+    for (int i = 1; i <= 60; ++i)
+        ASSERT_EQ(next_line(file), "line " + std::to_string(i));
+    EXPECT_FALSE(file.text_ended);
+    EXPECT_LE(file_position(file.fd), text_end + static_cast<off_t>(BufferSize));
+    close(file.fd);
+}
+
+// A failed read ends the process at once with the report for the read's check.
+TEST(ReadTheoryLineErrors, AFailedReadEndsTheProcessWithTheReport) {
+    struct Failure {
+        const char* what;
+        int fd;
+        int number;
+    };
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    std::string name = directory + "/addrmodes-theory-XXXXXX";
+    int writable = mkstemp(name.data());
+    ASSERT_GE(writable, 0);
+    int write_only = open(name.c_str(), O_WRONLY);
+    unlink(name.c_str());
+    close(writable);
+    int a_directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    const Failure failures[] = {
+        {"descriptor open for writing only (EBADF)", write_only, dos_error::InvalidHandle},
+        {"a directory (EISDIR)", a_directory, dos_error::AccessDenied},
+    };
+
+    ScriptedDevice device;
+    attach_device(device);
+    reset_console();
+    for (const Failure& failure : failures) {
+        ASSERT_GE(failure.fd, 0) << failure.what;
+        TheoryFile file{};
+        file.fd = failure.fd;
+        try {
+            next_line(file);
+            ADD_FAILURE() << failure.what << ": the read did not fail";
+        } catch (const ProcessEnded& end) {
+            EXPECT_EQ(end.exit_code, failure.number) << failure.what;
+            EXPECT_EQ(end.how, ProcessEnd::PictureKept) << failure.what;
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "Runtime error %03d at 0001:0020.\r\n",
+                          failure.number);
+            EXPECT_EQ(end.report, expected) << failure.what;
+        }
+        close(failure.fd);
+    }
+}
+
+TEST(DosErrorNumber, FollowsThePcFileErrorNumbers) {
+    struct Mapping {
+        int errno_value;
+        int number;
+    };
+    const Mapping mappings[] = {
+        {ENOENT, 2},
+        {ENOTDIR, 3},
+        {ENAMETOOLONG, 3},
+        {ELOOP, 3},
+        {EMFILE, 4},
+        {ENFILE, 4},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EISDIR, 5},
+        {EROFS, 5},
+        {ETXTBSY, 5},
+        {EBADF, 6},
+        {ENOMEM, 8},
+        {EIO, 30},
+        // Anything else is a general failure.
+        {ENXIO, 31},
+        {EINVAL, 31},
+        {EOVERFLOW, 31},
+    };
+    for (const Mapping& m : mappings)
+        EXPECT_EQ(dos_error_number(m.errno_value), m.number) << "errno " << m.errno_value;
+}
+
+TEST(RuntimeErrorReport, IsTheExactBytes) {
+    struct Report {
+        int number;
+        ErrorLocation where;
+        const char* text;
+    };
+    const Report reports[] = {
+        {2, {0x0001, 0x0010}, "Runtime error 002 at 0001:0010.\r\n"},
+        {5, {0x0001, 0x0020}, "Runtime error 005 at 0001:0020.\r\n"},
+        {31, {0xABCD, 0x00EF}, "Runtime error 031 at ABCD:00EF.\r\n"},
+        {255, {0xFFFF, 0x0000}, "Runtime error 255 at FFFF:0000.\r\n"},
+    };
+    for (const Report& r : reports)
+        EXPECT_EQ(runtime_error_report(r.number, r.where), r.text);
+}
+
+}  // namespace

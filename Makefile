@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 TEST_PACKAGES := cmake g++ clang libgtest-dev libvterm-dev pkg-config make
 FUZZ_SECONDS ?= 600
 
-.PHONY: build run test deps test-gcc test-clang test-sanitize fuzz bench clean
+.PHONY: build run test deps test-gcc test-clang test-sanitize fuzz bench clean web test-web web-deps \
+  test-web-deps
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
@@ -43,6 +44,69 @@ test-sanitize: deps
 	cd build/test-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
 test: test-gcc test-clang test-sanitize
+
+# ---- The web build: the same sources compiled with Emscripten into one folder (build/web) that any
+# static web server can serve; the page's terminal is xterm.js, pinned in web/package-lock.json.
+WEB_DIR := build/web
+WEB_OBJ := build/web-obj
+WEB_PACKAGES := emscripten fonts-dejavu-core
+TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
+# Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH.
+DEBIAN_NODE_MODULES := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))
+EMXX := NODE_PATH=$(DEBIAN_NODE_MODULES) em++
+WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# Everything the native program is built from, but its entry and the two other devices.
+WEB_SOURCES := $(filter-out shell/main.cpp console/terminal_device.cpp console/scripted_device.cpp, \
+  $(wildcard console/*.cpp machine/*.cpp shell/*.cpp demos/*.cpp))
+WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OBJ)/%.o,$(WEB_SOURCES))
+WEB_CXXFLAGS := -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. -MMD -MP
+WEB_LDFLAGS := -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sEXPORT_NAME=createAddrmodes \
+  -sENVIRONMENT=web --pre-js web/device_glue.js
+WEB_PAGE_FILES := index.html page.js page.css
+
+# Installs (as root) or names (otherwise) the Debian packages in $(1) that are missing.
+define require_packages
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "The web build needs these Debian packages. Install them with:"; \
+	    echo "  sudo apt-get install -y $$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+endef
+
+web-deps:
+	$(call require_packages,$(WEB_PACKAGES))
+
+test-web-deps:
+	$(call require_packages,$(TEST_WEB_PACKAGES))
+
+web: web-deps
+	$(MAKE) --no-print-directory $(WEB_DIR)/addrmodes.js web/node_modules/.package-lock.json
+	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(WEB_DIR)/
+	cp web/node_modules/@xterm/xterm/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
+	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
+	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
+
+$(WEB_OBJ)/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(EMXX) $(WEB_CXXFLAGS) -c $< -o $@
+
+$(WEB_DIR)/addrmodes.js: $(WEB_OBJECTS) web/device_glue.js
+	@mkdir -p $(WEB_DIR)
+	$(EMXX) $(WEB_OBJECTS) $(WEB_LDFLAGS) -o $@
+
+-include $(WEB_OBJECTS:.o=.d)
+
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+
+# The browser tests: headless Chromium (Debian's) driven by playwright-core, against build/web.
+test-web: test-web-deps web
+	node --test web/tests/
 
 clean:
 	rm -rf build

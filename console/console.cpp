@@ -12,8 +12,12 @@ ConsoleDevice* Device = nullptr;
 
 constexpr std::uint8_t Blank = ' ';
 
-int window_width() { return Screen.window_right - Screen.window_left + 1; }
-int window_height() { return Screen.window_bottom - Screen.window_top + 1; }
+int window_width() {
+    return Screen.window_right - Screen.window_left + 1;
+}
+int window_height() {
+    return Screen.window_bottom - Screen.window_top + 1;
+}
 
 void check_break() {
     if (BreakRequested) ctrl_break();
@@ -41,12 +45,17 @@ void line_feed() {
 
 }  // namespace
 
-void attach_device(ConsoleDevice& device) { Device = &device; }
-ConsoleDevice& console_device() { return *Device; }
+void attach_device(ConsoleDevice& device) {
+    Device = &device;
+}
+ConsoleDevice& console_device() {
+    return *Device;
+}
 
 void reset_console() {
     for (auto& row : Screen.cells)
-        for (auto& cell : row) cell = {Blank, 7};
+        for (auto& cell : row)
+            cell = {Blank, 7};
     Screen.window_left = 1;
     Screen.window_top = 1;
     Screen.window_right = ScreenWidth;
@@ -63,11 +72,14 @@ void reset_console() {
     BreakRequested = 0;
 }
 
-std::uint16_t current_video_mode() { return Device->startup_mode(); }
+std::uint16_t current_video_mode() {
+    return Device->startup_mode();
+}
 
 void set_video_mode(std::uint16_t mode) {
     for (auto& row : Screen.cells)
-        for (auto& cell : row) cell = {Blank, 7};
+        for (auto& cell : row)
+            cell = {Blank, 7};
     Screen.window_left = 1;
     Screen.window_top = 1;
     Screen.window_right = ScreenWidth;
@@ -105,9 +117,13 @@ void set_background(int colour) {
     Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 143) | 16 * (colour & 7));
 }
 
-void dim_attribute() { Screen.attribute &= 119; }
+void dim_attribute() {
+    Screen.attribute &= 119;
+}
 
-void restore_attribute() { Screen.attribute = Screen.startup_attribute & 127; }
+void restore_attribute() {
+    Screen.attribute = Screen.startup_attribute & 127;
+}
 
 void clear_window() {
     for (int row = Screen.window_top; row <= Screen.window_bottom; ++row)
@@ -116,16 +132,22 @@ void clear_window() {
     Screen.cursor_row = Screen.window_top;
 }
 
-void clear_to_line_end() { fill_row(Screen.cursor_row, Screen.cursor_column, Screen.window_right); }
+void clear_to_line_end() {
+    fill_row(Screen.cursor_row, Screen.cursor_column, Screen.window_right);
+}
 
 void show_cursor() {
     Screen.cursor_visible = true;
     Screen.cursor_shape = CursorShape::Underline;
 }
 
-void hide_cursor() { Screen.cursor_visible = false; }
+void hide_cursor() {
+    Screen.cursor_visible = false;
+}
 
-bool key_waiting() { return Screen.scan_code_pending || Device->key_available(); }
+bool key_waiting() {
+    return Screen.scan_code_pending || Device->key_available();
+}
 
 std::uint8_t read_key() {
     check_break();
@@ -171,7 +193,8 @@ void write_char(std::uint8_t ch) {
 }
 
 void write_text(std::string_view text) {
-    for (char ch : text) write_char(static_cast<std::uint8_t>(ch));
+    for (char ch : text)
+        write_char(static_cast<std::uint8_t>(ch));
 }
 
 void write_number(long n) {
@@ -186,14 +209,16 @@ void new_line() {
 }
 
 std::uint8_t wait_key() {
-    while (key_waiting()) read_key();
+    while (key_waiting())
+        read_key();
     return read_key();
 }
 
 void ctrl_break() {
     BreakRequested = 0;
     Screen.scan_code_pending = false;
-    while (Device->key_available()) Device->next_key();
+    while (Device->key_available())
+        Device->next_key();
     write_text("^C");
     new_line();
     end_program(255, ProcessEnd::PictureKept, {});

@@ -13,38 +13,38 @@ namespace cp866 {
 // Every byte as the glyph the PC screen shows for it. 0x00 shows as a blank, the control range as
 // the PC's pictures (☺ ... ▼), 0x7F as ⌂ and 0xFF as a no-break space: all printable.
 inline constexpr std::array<char32_t, 256> Glyphs = {
-    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-    U' ',    U'!',    U'"',    U'#',    U'$',    U'%',    U'&',    U'\'',
-    U'(',    U')',    U'*',    U'+',    U',',    U'-',    U'.',    U'/',
-    U'0',    U'1',    U'2',    U'3',    U'4',    U'5',    U'6',    U'7',
-    U'8',    U'9',    U':',    U';',    U'<',    U'=',    U'>',    U'?',
-    U'@',    U'A',    U'B',    U'C',    U'D',    U'E',    U'F',    U'G',
-    U'H',    U'I',    U'J',    U'K',    U'L',    U'M',    U'N',    U'O',
-    U'P',    U'Q',    U'R',    U'S',    U'T',    U'U',    U'V',    U'W',
-    U'X',    U'Y',    U'Z',    U'[',    U'\\',   U']',    U'^',    U'_',
-    U'`',    U'a',    U'b',    U'c',    U'd',    U'e',    U'f',    U'g',
-    U'h',    U'i',    U'j',    U'k',    U'l',    U'm',    U'n',    U'o',
-    U'p',    U'q',    U'r',    U's',    U't',    U'u',    U'v',    U'w',
-    U'x',    U'y',    U'z',    U'{',    U'|',    U'}',    U'~',    U'\u2302',
-    U'А',    U'Б',    U'В',    U'Г',    U'Д',    U'Е',    U'Ж',    U'З',
-    U'И',    U'Й',    U'К',    U'Л',    U'М',    U'Н',    U'О',    U'П',
-    U'Р',    U'С',    U'Т',    U'У',    U'Ф',    U'Х',    U'Ц',    U'Ч',
-    U'Ш',    U'Щ',    U'Ъ',    U'Ы',    U'Ь',    U'Э',    U'Ю',    U'Я',
-    U'а',    U'б',    U'в',    U'г',    U'д',    U'е',    U'ж',    U'з',
-    U'и',    U'й',    U'к',    U'л',    U'м',    U'н',    U'о',    U'п',
-    U'░',    U'▒',    U'▓',    U'│',    U'┤',    U'╡',    U'╢',    U'╖',
-    U'╕',    U'╣',    U'║',    U'╗',    U'╝',    U'╜',    U'╛',    U'┐',
-    U'└',    U'┴',    U'┬',    U'├',    U'─',    U'┼',    U'╞',    U'╟',
-    U'╚',    U'╔',    U'╩',    U'╦',    U'╠',    U'═',    U'╬',    U'╧',
-    U'╨',    U'╤',    U'╥',    U'╙',    U'╘',    U'╒',    U'╓',    U'╫',
-    U'╪',    U'┘',    U'┌',    U'█',    U'▄',    U'▌',    U'▐',    U'▀',
-    U'р',    U'с',    U'т',    U'у',    U'ф',    U'х',    U'ц',    U'ч',
-    U'ш',    U'щ',    U'ъ',    U'ы',    U'ь',    U'э',    U'ю',    U'я',
-    U'Ё',    U'ё',    U'Є',    U'є',    U'Ї',    U'ї',    U'Ў',    U'ў',
-    U'°',    U'\u2219', U'\u00B7', U'\u221A', U'№',    U'¤',    U'■',    U'\u00A0',
+    U' ',      U'!',      U'"',      U'#',      U'$',      U'%',      U'&',      U'\'',
+    U'(',      U')',      U'*',      U'+',      U',',      U'-',      U'.',      U'/',
+    U'0',      U'1',      U'2',      U'3',      U'4',      U'5',      U'6',      U'7',
+    U'8',      U'9',      U':',      U';',      U'<',      U'=',      U'>',      U'?',
+    U'@',      U'A',      U'B',      U'C',      U'D',      U'E',      U'F',      U'G',
+    U'H',      U'I',      U'J',      U'K',      U'L',      U'M',      U'N',      U'O',
+    U'P',      U'Q',      U'R',      U'S',      U'T',      U'U',      U'V',      U'W',
+    U'X',      U'Y',      U'Z',      U'[',      U'\\',     U']',      U'^',      U'_',
+    U'`',      U'a',      U'b',      U'c',      U'd',      U'e',      U'f',      U'g',
+    U'h',      U'i',      U'j',      U'k',      U'l',      U'm',      U'n',      U'o',
+    U'p',      U'q',      U'r',      U's',      U't',      U'u',      U'v',      U'w',
+    U'x',      U'y',      U'z',      U'{',      U'|',      U'}',      U'~',      U'\u2302',
+    U'А',      U'Б',      U'В',      U'Г',      U'Д',      U'Е',      U'Ж',      U'З',
+    U'И',      U'Й',      U'К',      U'Л',      U'М',      U'Н',      U'О',      U'П',
+    U'Р',      U'С',      U'Т',      U'У',      U'Ф',      U'Х',      U'Ц',      U'Ч',
+    U'Ш',      U'Щ',      U'Ъ',      U'Ы',      U'Ь',      U'Э',      U'Ю',      U'Я',
+    U'а',      U'б',      U'в',      U'г',      U'д',      U'е',      U'ж',      U'з',
+    U'и',      U'й',      U'к',      U'л',      U'м',      U'н',      U'о',      U'п',
+    U'░',      U'▒',      U'▓',      U'│',      U'┤',      U'╡',      U'╢',      U'╖',
+    U'╕',      U'╣',      U'║',      U'╗',      U'╝',      U'╜',      U'╛',      U'┐',
+    U'└',      U'┴',      U'┬',      U'├',      U'─',      U'┼',      U'╞',      U'╟',
+    U'╚',      U'╔',      U'╩',      U'╦',      U'╠',      U'═',      U'╬',      U'╧',
+    U'╨',      U'╤',      U'╥',      U'╙',      U'╘',      U'╒',      U'╓',      U'╫',
+    U'╪',      U'┘',      U'┌',      U'█',      U'▄',      U'▌',      U'▐',      U'▀',
+    U'р',      U'с',      U'т',      U'у',      U'ф',      U'х',      U'ц',      U'ч',
+    U'ш',      U'щ',      U'ъ',      U'ы',      U'ь',      U'э',      U'ю',      U'я',
+    U'Ё',      U'ё',      U'Є',      U'є',      U'Ї',      U'ї',      U'Ў',      U'ў',
+    U'°',      U'\u2219', U'\u00B7', U'\u221A', U'№',      U'¤',      U'■',      U'\u00A0',
 };
 
 // The byte whose glyph is the code point, or -1. The blank answers 0x20, not 0x00.
@@ -56,7 +56,8 @@ constexpr int byte_of(char32_t code_point) {
     return -1;
 }
 
-// A glyph's UTF-8 form: at most three bytes, since every glyph lies in the Basic Multilingual Plane.
+// A glyph's UTF-8 form: at most three bytes, since every glyph lies in the Basic Multilingual
+// Plane.
 struct Utf8 {
     std::array<char, 3> bytes;
     std::uint8_t length;
@@ -73,7 +74,8 @@ constexpr Utf8 encode_utf8(char32_t c) {
 
 inline constexpr std::array<Utf8, 256> Utf8Glyphs = [] {
     std::array<Utf8, 256> table{};
-    for (std::size_t b = 0; b < 256; ++b) table[b] = encode_utf8(Glyphs[b]);
+    for (std::size_t b = 0; b < 256; ++b)
+        table[b] = encode_utf8(Glyphs[b]);
     return table;
 }();
 
@@ -83,7 +85,8 @@ template <std::size_t N>
 struct Utf8Literal {
     char text[N]{};
     consteval Utf8Literal(const char (&s)[N]) {
-        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = s[i];
     }
 };
 

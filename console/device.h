@@ -1,5 +1,5 @@
-// What the screen model needs from whatever shows it and types into it: a real terminal, or a script
-// in the tests. The model calls these; it never does I/O itself.
+// What the screen model needs from whatever shows it and types into it: a real terminal, or a
+// script in the tests. The model calls these; it never does I/O itself.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,12 @@ struct Key {
 
 // How the process ends, as far as the display is concerned.
 enum class ProcessEnd : std::uint8_t {
-    Restored,      // the video mode was given back: the terminal is as found, cleared
-    PictureKept,   // Ctrl+Break and the run-time error report: the picture stays under the prompt
+    Restored,     // the video mode was given back: the terminal is as found, cleared
+    PictureKept,  // Ctrl+Break and the run-time error report: the picture stays under the prompt
 };
 
 class ConsoleDevice {
-public:
+  public:
     virtual ~ConsoleDevice() = default;
 
     // The mode in force when the program started, as `set_video_mode` takes it back.

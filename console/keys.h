@@ -29,6 +29,10 @@ inline constexpr std::uint8_t KeyEnter = 13;
 inline constexpr std::uint8_t KeyEsc = 27;
 inline constexpr std::uint8_t KeyBackspace = 8;
 
-constexpr Key character_key(std::uint8_t code) { return {KeyKind::Character, code}; }
-constexpr Key extended_key(std::uint8_t scan_code) { return {KeyKind::Extended, scan_code}; }
+constexpr Key character_key(std::uint8_t code) {
+    return {KeyKind::Character, code};
+}
+constexpr Key extended_key(std::uint8_t scan_code) {
+    return {KeyKind::Extended, scan_code};
+}
 inline constexpr Key BreakKey{KeyKind::Break, 0};

@@ -13,15 +13,15 @@ inline constexpr int DrawnRows = 24;
 // What the terminal shows now, as far as the renderer knows.
 struct TerminalShadow {
     Cell cells[DrawnRows][ScreenWidth];
-    bool cells_known;           // false: every cell must be drawn
-    TextAttribute attribute;    // the colours in force on the terminal
+    bool cells_known;         // false: every cell must be drawn
+    TextAttribute attribute;  // the colours in force on the terminal
     bool attribute_known;
     int cursor_column, cursor_row;  // where the terminal's cursor stands; 0: unknown
     bool cursor_visible;
     bool cursor_state_known;
     CursorShape cursor_shape;
     int terminal_columns, terminal_rows;
-    bool notice_shown;          // the terminal is too small and shows the notice instead
+    bool notice_shown;  // the terminal is too small and shows the notice instead
 };
 
 // Forget everything: the next frame clears the terminal and repaints it whole.

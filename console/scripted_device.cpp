@@ -5,7 +5,8 @@ void ScriptedDevice::type(std::vector<Key> burst) {
 }
 
 void ScriptedDevice::type_each(const std::vector<Key>& keys) {
-    for (const Key& key : keys) script_.push_back({key});
+    for (const Key& key : keys)
+        script_.push_back({key});
 }
 
 Key ScriptedDevice::next_key() {
@@ -14,7 +15,8 @@ Key ScriptedDevice::next_key() {
         ++waits;
         if (on_wait) on_wait();
         if (script_.empty()) throw ScriptExhausted{};
-        for (const Key& key : script_.front()) arrived_.push_back(key);
+        for (const Key& key : script_.front())
+            arrived_.push_back(key);
         script_.pop_front();
     }
     Key key = arrived_.front();

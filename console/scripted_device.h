@@ -21,7 +21,7 @@ struct ProcessEnded {
 struct ScriptExhausted {};
 
 class ScriptedDevice final : public ConsoleDevice {
-public:
+  public:
     // Keys arrive in bursts. A burst arrives whole the moment the program waits for a key with
     // nothing waiting: its first key ends that wait, the rest are typed ahead.
     void type(std::vector<Key> burst);
@@ -46,7 +46,7 @@ public:
     void bell() override { ++bells; }
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
 
-private:
+  private:
     std::deque<std::vector<Key>> script_;
     std::deque<Key> arrived_;
 };

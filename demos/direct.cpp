@@ -55,4 +55,6 @@ void direct_codes_and_result() {
 
 }  // namespace
 
-void run_direct_demo() { run_demonstration_loop(draw_direct_screen, direct_codes_and_result); }
+void run_direct_demo() {
+    run_demonstration_loop(draw_direct_screen, direct_codes_and_result);
+}

@@ -25,4 +25,6 @@ void value_to_bits6(std::uint8_t value, BitRow<6>& row) {
     }
 }
 
-void write_digit(std::uint8_t bit) { write_number(bit); }
+void write_digit(std::uint8_t bit) {
+    write_number(bit);
+}

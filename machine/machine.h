@@ -59,12 +59,14 @@ void value_to_bits6(std::uint8_t value, BitRow<6>& row);
 template <std::size_t Rows, std::size_t N>
 void fill_random_bits(BitTable<Rows, N>& table, std::size_t first_row, std::size_t last_row) {
     for (std::size_t row = first_row; row <= last_row; ++row)
-        for (std::size_t element = 1; element <= N; ++element) table[row][element] = random_bit();
+        for (std::size_t element = 1; element <= N; ++element)
+            table[row][element] = random_bit();
 }
 
 // The digits of the row at the cursor, element 1 first, in the current attribute.
 void write_digit(std::uint8_t bit);
 template <std::size_t N>
 void write_bits(const BitRow<N>& row) {
-    for (std::size_t element = 1; element <= N; ++element) write_digit(row[element]);
+    for (std::size_t element = 1; element <= N; ++element)
+        write_digit(row[element]);
 }

@@ -76,7 +76,8 @@ void draw_menu(std::uint8_t& selection) {
     move_to(12, 18);
     write_text("Выход Alt+X"_cp);
     set_foreground(3);
-    for (std::uint8_t item = 1; item <= 5; ++item) show_item(item);
+    for (std::uint8_t item = 1; item <= 5; ++item)
+        show_item(item);
     selection = 1;
     show_item_selected(1);
 }
@@ -109,7 +110,8 @@ void menu_loop() {
     std::uint8_t selection = 1;
     draw_menu(selection);
     for (;;) {
-        while (key_waiting()) read_key();
+        while (key_waiting())
+            read_key();
         std::uint8_t key = read_key();
         if (key == 0) {
             std::uint8_t code = read_key();

@@ -14,7 +14,8 @@ namespace {
 std::uint32_t time_of_day_seed() {
     timeval now{};
     gettimeofday(&now, nullptr);
-    return static_cast<std::uint32_t>(now.tv_sec) * 1000003u + static_cast<std::uint32_t>(now.tv_usec);
+    return static_cast<std::uint32_t>(now.tv_sec) * 1000003u +
+           static_cast<std::uint32_t>(now.tv_usec);
 }
 
 }  // namespace
@@ -24,15 +25,17 @@ void draw_frame() {
     set_foreground(14);
     move_to(1, 1);
     write_char(213);  // ╒
-    for (int column = 2; column <= 79; ++column) write_char(205);  // ═
-    write_char(184);  // ╕: column 80; the cursor wraps to row 2
+    for (int column = 2; column <= 79; ++column)
+        write_char(205);  // ═
+    write_char(184);      // ╕: column 80; the cursor wraps to row 2
     for (int row = 2; row <= 23; ++row) {
         move_to(1, row);
         write_char(179);  // │
     }
     move_to(1, 24);
     write_char(212);  // ╘
-    for (int column = 2; column <= 79; ++column) write_char(205);
+    for (int column = 2; column <= 79; ++column)
+        write_char(205);
     write_char(190);  // ╛: column 80; the cursor wraps to row 25, inside the whole-screen window
     for (int row = 2; row <= 23; ++row) {
         move_to(80, row);

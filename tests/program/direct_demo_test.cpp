@@ -26,13 +26,15 @@ void expect_texts(const std::vector<Placed>& texts) {
 
 std::string digits(const BitRow<4>& row) {
     std::string s;
-    for (std::size_t k = 1; k <= 4; ++k) s += char('0' + row[k]);
+    for (std::size_t k = 1; k <= 4; ++k)
+        s += char('0' + row[k]);
     return s;
 }
 
 std::string digits(const BitRow<3>& row) {
     std::string s;
-    for (std::size_t k = 1; k <= 3; ++k) s += char('0' + row[k]);
+    for (std::size_t k = 1; k <= 3; ++k)
+        s += char('0' + row[k]);
     return s;
 }
 
@@ -56,7 +58,9 @@ std::vector<Placed> fixed_screen() {
     return texts;
 }
 
-std::string_view table_line() { return "│       │          │"_cp; }
+std::string_view table_line() {
+    return "│       │          │"_cp;
+}
 
 TEST(DirectDemo, ScreenWhileTheCodeIsTyped) {
     ProgramSetup run;
@@ -151,7 +155,8 @@ TEST(DirectDemo, AnyKeyButEscRepeatsWithNewContentsAndAClearedWindow) {
         EXPECT_EQ(window_bytes(51, 21, 13), std::string(13, ' '));
         EXPECT_TRUE(window_span_has(33, 21, 3, colours(10, 0)));
         bool differs = false;
-        for (std::size_t row = 1; row <= 8; ++row) differs |= !(first[row] == MemoryCells[row]);
+        for (std::size_t row = 1; row <= 8; ++row)
+            differs |= !(first[row] == MemoryCells[row]);
         EXPECT_TRUE(differs) << "32 random bits came out the same twice";
         expect_texts({{" введите командный адрес Ак"_cp, 42, 7, colours(12, 0)}});
     }

@@ -1,7 +1,8 @@
 // Start-up, the frame, the menu and the exit, through the scripted device.
+#include "shell/menu.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/menu.h"
 #include "shell/startup.h"
 #include "tests/support/program_runner.h"
 
@@ -50,20 +51,17 @@ void expect_menu(int selected) {
         TextAttribute attr;
     };
     const Placed texts[] = {
-        {34, 2, "╔══════╗"_cp, colours(10, 0)},
-        {34, 3, "║ "_cp, colours(10, 0)},
-        {36, 3, "Меню"_cp, colours(13, 0)},
-        {40, 3, " ║"_cp, colours(10, 0)},
-        {34, 4, "╚══════╝"_cp, colours(10, 0)},
-        {10, 17, "╔══════════════╗"_cp, colours(10, 0)},
-        {10, 18, "║ "_cp, colours(10, 0)},
-        {12, 18, "Выход Alt+X"_cp, colours(140, 0)},
-        {23, 18, "  ║"_cp, colours(10, 0)},
-        {10, 19, "╚══════════════╝"_cp, colours(10, 0)},
+        {34, 2, "╔══════╗"_cp, colours(10, 0)}, {34, 3, "║ "_cp, colours(10, 0)},
+        {36, 3, "Меню"_cp, colours(13, 0)},     {40, 3, " ║"_cp, colours(10, 0)},
+        {34, 4, "╚══════╝"_cp, colours(10, 0)}, {10, 17, "╔══════════════╗"_cp, colours(10, 0)},
+        {10, 18, "║ "_cp, colours(10, 0)},      {12, 18, "Выход Alt+X"_cp, colours(140, 0)},
+        {23, 18, "  ║"_cp, colours(10, 0)},     {10, 19, "╚══════════════╝"_cp, colours(10, 0)},
     };
     for (const Placed& p : texts) {
-        EXPECT_EQ(window_bytes(p.column, p.row, int(p.text.size())), p.text) << p.column << "," << p.row;
-        EXPECT_TRUE(window_span_has(p.column, p.row, int(p.text.size()), p.attr)) << p.column << "," << p.row;
+        EXPECT_EQ(window_bytes(p.column, p.row, int(p.text.size())), p.text)
+            << p.column << "," << p.row;
+        EXPECT_TRUE(window_span_has(p.column, p.row, int(p.text.size()), p.attr))
+            << p.column << "," << p.row;
     }
     for (int item = 1; item <= 5; ++item) {
         std::string_view caption = MenuCaptions[item - 1];
@@ -93,8 +91,12 @@ TEST(Menu, DrawnCellByCellWithTheBarOnItemOne) {
 
 TEST(Menu, UpAndDownWrapAround) {
     const std::pair<std::vector<Key>, int> cases[] = {
-        {{Down}, 2}, {{Down, Down, Down, Down}, 5}, {{Down, Down, Down, Down, Down}, 1},
-        {{Up}, 5},   {{Up, Up}, 4},                 {{Up, Down}, 1},
+        {{Down}, 2},
+        {{Down, Down, Down, Down}, 5},
+        {{Down, Down, Down, Down, Down}, 1},
+        {{Up}, 5},
+        {{Up, Up}, 4},
+        {{Up, Down}, 1},
     };
     for (const auto& [keys, selected] : cases) {
         ProgramSetup run;
@@ -109,10 +111,12 @@ TEST(Menu, OtherKeysChangeNothing) {
     ProgramSetup run;
     run.pass_title_and_theory();
     run.device.type_each({Down});
-    const std::uint8_t scans[] = {scan::Left, scan::Right, scan::Home, scan::End,  scan::PageUp,
-                                  scan::PageDown, scan::F1, 60, scan::F10, scan::F11, scan::F12,
-                                  30, 44, 46, scan::Insert, scan::Delete, scan::Unknown};
-    for (std::uint8_t code : scans) run.device.type_each({extended_key(code)});
+    const std::uint8_t scans[] = {scan::Left,     scan::Right,  scan::Home, scan::End, scan::PageUp,
+                                  scan::PageDown, scan::F1,     60,         scan::F10, scan::F11,
+                                  scan::F12,      30,           44,         46,        scan::Insert,
+                                  scan::Delete,   scan::Unknown};
+    for (std::uint8_t code : scans)
+        run.device.type_each({extended_key(code)});
     run.device.type_each({Esc, ch(' '), ch('a'), ch('x'), ch('y'), ch('1'), ch('5'), ch(9)});
     run.run();
     expect_menu(2);
@@ -152,7 +156,8 @@ TEST(Menu, AltXThenLowerCaseYExitsWithCodeOneAndAClearedScreen) {
     ASSERT_EQ(run.device.modes_set.size(), 2u);
     EXPECT_EQ(run.device.modes_set[1], run.device.mode_at_start);
     for (const auto& row : Screen.cells)
-        for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 7}));
+        for (const Cell& cell : row)
+            ASSERT_EQ(cell, (Cell{' ', 7}));
     EXPECT_TRUE(Screen.cursor_visible);
 }
 

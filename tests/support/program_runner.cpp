@@ -10,7 +10,8 @@
 #include "shell/startup.h"
 
 ScratchDirectory::ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "addrmodes-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "addrmodes-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -48,17 +49,23 @@ RunOutcome run_scripted(ScriptedDevice& device, const std::string& directory) {
 
 std::string numbered_theory(int lines) {
     std::string text;
-    for (int i = 1; i <= lines; ++i) text += std::string("Строка "_cp) + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= lines; ++i)
+        text += std::string("Строка "_cp) + std::to_string(i) + "\r\n";
     return text;
 }
 
-ProgramSetup::ProgramSetup() { directory.write_file("wm.h", numbered_theory(60)); }
+ProgramSetup::ProgramSetup() {
+    directory.write_file("wm.h", numbered_theory(60));
+}
 
-void ProgramSetup::pass_title_and_theory() { device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')}); }
+void ProgramSetup::pass_title_and_theory() {
+    device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')});
+}
 
 std::vector<Key> keys_of(std::string_view typed) {
     std::vector<Key> keys;
-    for (char c : typed) keys.push_back(ch(c));
+    for (char c : typed)
+        keys.push_back(ch(c));
     return keys;
 }
 
@@ -73,9 +80,13 @@ std::string window_bytes(int column, int row, int length) {
     return screen_bytes(column + 1, row + 1, length);
 }
 
-Cell window_cell(int column, int row) { return Screen.cells[row][column]; }
+Cell window_cell(int column, int row) {
+    return Screen.cells[row][column];
+}
 
-TextAttribute window_attribute(int column, int row) { return window_cell(column, row).attr; }
+TextAttribute window_attribute(int column, int row) {
+    return window_cell(column, row).attr;
+}
 
 bool window_span_has(int column, int row, int length, TextAttribute attr) {
     for (int i = 0; i < length; ++i)

@@ -13,7 +13,7 @@
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDirectory {
-public:
+  public:
     ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::string& path() const { return path_; }
     void write_file(const std::string& name, std::string_view bytes) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -50,7 +50,9 @@ struct ProgramSetup {
     RunOutcome run() { return run_scripted(device, directory.path()); }
 };
 
-inline Key ch(char c) { return character_key(static_cast<std::uint8_t>(c)); }
+inline Key ch(char c) {
+    return character_key(static_cast<std::uint8_t>(c));
+}
 inline const Key Enter = character_key(KeyEnter);
 inline const Key Esc = character_key(KeyEsc);
 inline const Key Backspace = character_key(KeyBackspace);

@@ -1,9 +1,10 @@
 // The code page 866 table, its UTF-8 forms and the compile-time conversion of screen texts.
+#include "console/cp866.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "console/cp866.h"
 #include "console/renderer.h"
 
 namespace {
@@ -35,16 +36,20 @@ TEST(Cp866, KnownLandmarks) {
         {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC9, U'╔'}, {0xCD, U'═'},
         {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'}, {0xFC, U'№'}, {0xFF, U'\u00A0'},
     };
-    for (const auto& [byte, glyph] : cases) EXPECT_EQ(cp866::Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
+    for (const auto& [byte, glyph] : cases)
+        EXPECT_EQ(cp866::Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
 }
 
 TEST(Cp866, Utf8FormsDecodeBackToTheGlyph) {
     for (std::size_t b = 0; b < 256; ++b) {
         const cp866::Utf8& form = cp866::Utf8Glyphs[b];
-        auto u = [&](int k) { return static_cast<unsigned char>(form.bytes[static_cast<std::size_t>(k)]); };
-        char32_t decoded = form.length == 1   ? u(0)
-                           : form.length == 2 ? ((u(0) & 0x1F) << 6) | (u(1) & 0x3F)
-                                              : ((u(0) & 0x0F) << 12) | ((u(1) & 0x3F) << 6) | (u(2) & 0x3F);
+        auto u = [&](int k) {
+            return static_cast<unsigned char>(form.bytes[static_cast<std::size_t>(k)]);
+        };
+        char32_t decoded = form.length == 1 ? u(0)
+                           : form.length == 2
+                               ? ((u(0) & 0x1F) << 6) | (u(1) & 0x3F)
+                               : ((u(0) & 0x0F) << 12) | ((u(1) & 0x3F) << 6) | (u(2) & 0x3F);
         EXPECT_EQ(decoded, cp866::Glyphs[b]) << b;
     }
 }
@@ -60,7 +65,8 @@ TEST(Cp866, ScreenTextsBecomeCodePage866Bytes) {
 
 TEST(Cp866, PcColoursMapOntoAnsiColours) {
     const int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue and red, cyan and brown swap
-    for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(AnsiColour[pc], pc_to_ansi[pc]) << pc;
+    for (int pc = 0; pc < 8; ++pc)
+        EXPECT_EQ(AnsiColour[pc], pc_to_ansi[pc]) << pc;
 }
 
 }  // namespace

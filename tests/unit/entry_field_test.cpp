@@ -1,5 +1,7 @@
 // The binary code entry field as a state table: what each key does to the digits shown, the code
 // row and the cursor.
+#include "machine/entry_field.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_device.h"
-#include "machine/entry_field.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -55,8 +56,8 @@ EntryRun type_into_field(const std::vector<Key>& keys) {
 struct StateCase {
     const char* name;
     std::vector<Key> keys;
-    std::string shown;     // the field after the last key
-    int cursor_column;     // window column of the cursor, when visible
+    std::string shown;  // the field after the last key
+    int cursor_column;  // window column of the cursor, when visible
     bool cursor_visible;
     bool returned;
 };
@@ -68,22 +69,47 @@ TEST(EntryField, StateTable) {
         {"one digit", {ch('1')}, "1  ", 35, true, false},
         {"two digits", {ch('0'), ch('1')}, "01 ", 36, true, false},
         {"three digits hide the cursor", {ch('1'), ch('1'), ch('0')}, "110", 0, false, false},
-        {"a fourth digit does nothing", {ch('1'), ch('1'), ch('0'), ch('0')}, "110", 0, false, false},
+        {"a fourth digit does nothing",
+         {ch('1'), ch('1'), ch('0'), ch('0')},
+         "110",
+         0,
+         false,
+         false},
         {"backspace on empty does nothing", {Backspace}, "   ", 34, true, false},
         {"backspace erases the last digit", {ch('1'), ch('0'), Backspace}, "1  ", 35, true, false},
         {"backspace on full shows the cursor again",
-         {ch('1'), ch('0'), ch('1'), Backspace}, "10 ", 36, true, false},
+         {ch('1'), ch('0'), ch('1'), Backspace},
+         "10 ",
+         36,
+         true,
+         false},
         {"enter with no digits", {Enter}, "   ", 34, true, false},
         {"enter with two digits", {ch('1'), ch('0'), Enter}, "10 ", 36, true, false},
-        {"enter with three digits returns", {ch('0'), ch('0'), ch('1'), Enter}, "001", 0, false, true},
+        {"enter with three digits returns",
+         {ch('0'), ch('0'), ch('1'), Enter},
+         "001",
+         0,
+         false,
+         true},
         {"esc, letters and 2-9 are ignored",
-         {Esc, ch('a'), ch('2'), ch('9'), ch(' '), ch('1')}, "1  ", 35, true, false},
+         {Esc, ch('a'), ch('2'), ch('9'), ch(' '), ch('1')},
+         "1  ",
+         35,
+         true,
+         false},
         {"extended keys are ignored, second code included",
          // F1's second code is 59, ';'; Left's is 75; neither may count as anything
          {F1, Left, extended_key(KeyBackspace), extended_key(KeyEnter), extended_key('0'), ch('1')},
-         "1  ", 35, true, false},
+         "1  ",
+         35,
+         true,
+         false},
         {"an extended key whose second code is Enter does not confirm",
-         {ch('1'), ch('1'), ch('1'), extended_key(KeyEnter)}, "111", 0, false, false},
+         {ch('1'), ch('1'), ch('1'), extended_key(KeyEnter)},
+         "111",
+         0,
+         false,
+         false},
     };
     for (const StateCase& c : cases) {
         EntryRun run = type_into_field(c.keys);
@@ -113,7 +139,8 @@ TEST(EntryField, CorrectedCodeLandsInFieldAndRow) {
     EXPECT_TRUE(window_span_has(FieldColumn, FieldRow, 3, colours(15, 5)));
     const std::vector<std::string> shown = {"   ", "1  ", "10 ", "101", "10 ", "100"};
     ASSERT_EQ(run.at_each_wait.size(), shown.size());
-    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(run.at_each_wait[k].digits, shown[k]) << k;
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(run.at_each_wait[k].digits, shown[k]) << k;
 }
 
 TEST(EntryField, KeysTypedAheadAreDiscarded) {

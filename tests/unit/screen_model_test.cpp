@@ -10,7 +10,7 @@ namespace {
 
 // A screen as start-up leaves it: the window inside the frame, screen columns 2-79, rows 2-23.
 class ScreenModel : public ::testing::Test {
-protected:
+  protected:
     ScriptedDevice device;
     void SetUp() override {
         reset_console();
@@ -32,8 +32,7 @@ struct AttributeCase {
 
 TEST_F(ScreenModel, AttributeOperationsFollowTheirFormulas) {
     const AttributeCase cases[] = {
-        {0x07, set_foreground, 14, 0x0E},
-        {0x1E, set_foreground, 3, 0x13},
+        {0x07, set_foreground, 14, 0x0E},  {0x1E, set_foreground, 3, 0x13},
         {0x07, set_foreground, 140, 0x8C},  // 140: blinking light red
         {0x9F, set_foreground, 15, 0x1F},   // a plain colour ends the blink
         {0x50, set_foreground, 31, 0xDF},   // 31 is 15, blinking
@@ -66,7 +65,7 @@ TEST_F(ScreenModel, WritingWrapsAtTheWindowsLastColumnAndScrollsAtItsLastRow) {
 
     set_background(5);
     move_to(78, 22);
-    write_char('x');  // the last cell of the window: the window scrolls up by one
+    write_char('x');              // the last cell of the window: the window scrolls up by one
     EXPECT_EQ(at(2, 2).ch, 'b');  // row 2 of the screen now holds what row 3 held
     EXPECT_EQ(at(79, 22).ch, 'x');
     for (int column = 2; column <= 79; ++column)
@@ -119,7 +118,7 @@ TEST_F(ScreenModel, MoveToOutsideTheWindowIsIgnored) {
 }
 
 TEST_F(ScreenModel, SetWindowWithBadCornersIsIgnored) {
-    const int bad[][4] = {{0, 1, 10, 10}, {5, 1, 4, 10}, {1, 1, 81, 25},
+    const int bad[][4] = {{0, 1, 10, 10}, {5, 1, 4, 10},  {1, 1, 81, 25},
                           {1, 5, 10, 4},  {1, 1, 80, 26}, {3, 0, 9, 9}};
     move_to(3, 3);
     for (const auto& w : bad) {
@@ -164,7 +163,8 @@ TEST_F(ScreenModel, WriteNumberWritesPlainDecimalDigits) {
         move_to(1, 1);
         clear_to_line_end();
         write_number(number);
-        EXPECT_EQ(window_bytes(1, 1, 6), std::string(digits) + std::string(6 - strlen(digits), ' '));
+        EXPECT_EQ(window_bytes(1, 1, 6),
+                  std::string(digits) + std::string(6 - strlen(digits), ' '));
     }
 }
 

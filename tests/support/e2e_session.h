@@ -1,0 +1,21 @@
+// Steps that almost every end-to-end test takes with the real binary: start it beside its theory
+// file, pass the title page and the three theory pages, press a key and wait for the new screen.
+#pragma once
+
+#include <string_view>
+
+#include "tests/support/pty_terminal.h"
+
+// Options for the program in its build directory, where the shipped theory file lies.
+PtyOptions program_options(int columns = 80, int rows = 25);
+
+// Every cell's character and colours, and the cursor: two equal snapshots are the same screen.
+std::string screen_snapshot(const PtyTerminal& terminal);
+
+// Sends `bytes` and waits until the screen has changed and output has stopped: the program is
+// waiting for its next key then. Typed-ahead keys are discarded by the program, so a test that
+// means each key to count sends the next one only after this returns.
+bool send_and_wait_for_change(PtyTerminal& terminal, std::string_view bytes);
+
+// Waits for the title page, then passes it and the three theory pages with a blank each.
+bool pass_to_menu(PtyTerminal& terminal);

@@ -16,7 +16,8 @@ namespace {
 constexpr char RestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
 
 // ---- The page's side (web/device_glue.js defines the Module members used here) ----------------
-// clang-format off: the bodies are JavaScript.
+// The bodies are JavaScript: clang-format keeps out.
+// clang-format off
 
 // Hands bytes to the page's terminal.
 EM_JS(void, page_write, (const char* bytes, int length),
@@ -35,7 +36,7 @@ EM_ASYNC_JS(void, page_wait, (int timeout_ms), { await Module.pageWaitForInput(t
 EM_JS(void, page_program_ended, (int exit_code), { Module.pageProgramEnded(exit_code); });
 
 // Suspends the program for good.
-EM_ASYNC_JS(void, page_halt, (), { await new Promise(() = > {}); });
+EM_ASYNC_JS(void, page_halt, (), { await new Promise(() => {}); });
 // clang-format on
 
 void write_all(std::string_view bytes) {

@@ -1,0 +1,521 @@
+// The title page, the three theory pages read from "wm.h", and the run-time error report when
+// that file cannot be read, through the scripted device.
+#include "shell/title_and_theory.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "shell/startup.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const TextAttribute FrameColours = colours(14, 1);
+const TextAttribute TitleColours = colours(13, 0);
+const TextAttribute PageColours = colours(10, 5);
+constexpr int WindowColumns = 78;
+constexpr int WindowRows = 22;
+
+// The screen at each wait of a run: [0] the title page, [1]-[3] the theory pages, [4] the menu.
+struct Recorder {
+    std::vector<ScreenModel> shots;
+    explicit Recorder(ScriptedDevice& device) {
+        device.on_wait = [this] { shots.push_back(Screen); };
+    }
+};
+
+Cell window_cell_of(const ScreenModel& shot, int column, int row) {
+    return shot.cells[row][column];
+}
+
+std::string window_row_of(const ScreenModel& shot, int row) {
+    std::string bytes;
+    for (int column = 1; column <= WindowColumns; ++column)
+        bytes += static_cast<char>(window_cell_of(shot, column, row).ch);
+    return bytes;
+}
+
+// The frame drawn at start-up, and row 25 blank, light grey on black.
+void expect_frame_and_row_25(const ScreenModel& shot, const std::string& when) {
+    for (int column = 1; column <= 80; ++column) {
+        std::uint8_t top = column == 1 ? 213 : column == 80 ? 184 : 205;
+        std::uint8_t bottom = column == 1 ? 212 : column == 80 ? 190 : 205;
+        ASSERT_EQ(shot.cells[0][column - 1], (Cell{top, FrameColours})) << when << column;
+        ASSERT_EQ(shot.cells[23][column - 1], (Cell{bottom, FrameColours})) << when << column;
+        ASSERT_EQ(shot.cells[24][column - 1], (Cell{' ', 7})) << when << " row 25 " << column;
+    }
+    for (int row = 2; row <= 23; ++row) {
+        ASSERT_EQ(shot.cells[row - 1][0], (Cell{179, FrameColours})) << when << row;
+        ASSERT_EQ(shot.cells[row - 1][79], (Cell{179, FrameColours})) << when << row;
+    }
+}
+
+struct PlacedText {
+    int column, row;
+    std::string_view text;
+};
+
+const PlacedText TitleTexts[] = {
+    {36, 2, "НОРИС"_cp},
+    {32, 5, "Кафедра ФЕЛМА"_cp},
+    {22, 8, "Работа 'Методы адресации' <часть 1>"_cp},
+    {52, 11, "Выполнил:"_cp},
+    {46, 13, "Студент группы ЖКБ-101"_cp},
+    {52, 15, "Жуперов Ц.Ш."_cp},
+    {46, 17, "Принял: Клобуц Н.Э."_cp},
+    {31, 20, "Ольшаник 1995"_cp},
+};
+
+// The title page, every cell of the screen: the eight texts light magenta on black in an
+// otherwise blank window, the frame around it, row 25 blank; the cursor hidden.
+void expect_title_page(const ScreenModel& shot) {
+    expect_frame_and_row_25(shot, "title page, frame ");
+    std::array<std::string, WindowRows + 1> rows;
+    for (int row = 1; row <= WindowRows; ++row)
+        rows[row] = std::string(WindowColumns, ' ');
+    for (const PlacedText& placed : TitleTexts)
+        rows[placed.row].replace(placed.column - 1, placed.text.size(), placed.text);
+    for (int row = 1; row <= WindowRows; ++row)
+        for (int column = 1; column <= WindowColumns; ++column)
+            ASSERT_EQ(window_cell_of(shot, column, row),
+                      (Cell{static_cast<std::uint8_t>(rows[row][column - 1]), TitleColours}))
+                << "title page, window (" << column << ", " << row << ")";
+    EXPECT_FALSE(shot.cursor_visible);
+}
+
+TEST(TitlePage, EightTextsInsideTheFrameCellByCell) {
+    ProgramSetup run;
+    Recorder recorder(run.device);
+    RunOutcome outcome = run.run();
+    EXPECT_FALSE(outcome.ended);
+    ASSERT_EQ(recorder.shots.size(), 1u);
+    expect_title_page(recorder.shots[0]);
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+std::string numbered_line(int n) {
+    return std::string("Строка "_cp) + std::to_string(n);
+}
+
+enum class Stage { Title, Page1, Page2, Page3, Menu };
+
+// Which screen a shot shows, with the 60 numbered lines of ProgramSetup as the theory file.
+Stage stage_of(const ScreenModel& shot) {
+    auto starts_with = [](const std::string& row, const std::string& text) {
+        return row.compare(0, text.size(), text) == 0 && row[text.size()] == ' ';
+    };
+    std::string_view title = "НОРИС"_cp, menu = "Меню"_cp;
+    if (window_row_of(shot, 2).substr(35, title.size()) == title) return Stage::Title;
+    if (window_row_of(shot, 3).substr(35, menu.size()) == menu) return Stage::Menu;
+    for (int page = 1; page <= 3; ++page)
+        if (starts_with(window_row_of(shot, 2), numbered_line(20 * (page - 1) + 1)))
+            return static_cast<Stage>(page);
+    ADD_FAILURE() << "a screen that is neither the title, a page nor the menu";
+    return Stage::Title;
+}
+
+struct KeysCase {
+    const char* name;
+    std::vector<std::vector<Key>> bursts;
+    Stage waiting_on;  // where the program waits when the script has run out
+};
+
+const Key Space = ch(' ');
+const Key F1 = extended_key(scan::F1);
+
+class TitleAndTheoryKeys : public testing::TestWithParam<KeysCase> {};
+
+TEST_P(TitleAndTheoryKeys, EachPageTakesOneKeyPressedWhileItIsShown) {
+    const KeysCase& c = GetParam();
+    ProgramSetup run;
+    Recorder recorder(run.device);
+    for (const std::vector<Key>& burst : c.bursts)
+        run.device.type(burst);
+    RunOutcome outcome = run.run();
+    EXPECT_FALSE(outcome.ended);
+    // One wait per burst, and one more where the script ran out.
+    ASSERT_EQ(recorder.shots.size(), c.bursts.size() + 1);
+    EXPECT_EQ(stage_of(recorder.shots.back()), c.waiting_on);
+    for (std::size_t i = 0; i + 1 < recorder.shots.size(); ++i)
+        EXPECT_EQ(stage_of(recorder.shots[i]), static_cast<Stage>(i)) << "wait " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TitleAndTheoryKeys,
+    testing::Values(
+        KeysCase{"OneKeyLeavesTheTitle", {{ch('a')}}, Stage::Page1},
+        // The second key of a burst is typed ahead of the first page: the page discards it.
+        KeysCase{"TypedAheadKeyDoesNotLeaveTheNextPage", {{ch('a'), ch('b')}}, Stage::Page1},
+        KeysCase{"TypedAheadKeysDiscardedOnEveryPage",
+                 {{ch('a'), ch('b')}, {Enter, Esc, Space}, {ch('c'), Down}, {Up, ch('d')}},
+                 Stage::Menu},
+        // An arrow leaves the title with its 0; its scan code is discarded by the next wait.
+        KeysCase{"ExtendedKeyLeavesOnePageOnly", {{Up}}, Stage::Page1},
+        KeysCase{"ExtendedKeyOnAPage", {{ch('a')}, {F1}}, Stage::Page2},
+        KeysCase{"ExtendedKeysThroughEveryPage", {{Up}, {Down}, {F1}, {AltX}}, Stage::Menu},
+        KeysCase{"AnyKeyLeavesAPage",
+                 {{Enter}, {Esc}, {Space}, {character_key(static_cast<std::uint8_t>("я"_cp[0]))}},
+                 Stage::Menu}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Theory files ----------------------------------------------------------------------------
+
+std::string crlf_lines(int from, int to) {
+    std::string text;
+    for (int n = from; n <= to; ++n)
+        text += numbered_line(n) + "\r\n";
+    return text;
+}
+
+std::vector<std::string> numbered_rows(int from, int to) {
+    std::vector<std::string> rows;
+    for (int n = from; n <= to; ++n)
+        rows.push_back(numbered_line(n));
+    return rows;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A page of 20 numbered lines as the window shows it: row 1 empty, the lines on rows 2-21.
+std::vector<std::string> full_page(int page) {
+    return std::vector<std::string>{""} + numbered_rows(20 * page - 19, 20 * page);
+}
+
+// 300 characters that show where they were cut: "0123456789" over and over.
+std::string digits(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += static_cast<char>('0' + i % 10);
+    return text;
+}
+
+struct TheoryCase {
+    const char* name;
+    std::string file;
+    // Window rows from row 1 down, for each page; the rows not given are blank.
+    std::vector<std::string> pages[3];
+    int bells = 0;
+};
+
+std::vector<TheoryCase> theory_cases() {
+    const std::string long_line = digits(300), kept = long_line.substr(0, 255);
+    const std::string line_78 = std::string(78, 'x');
+    return {
+        {"EmptyFile", "", {}},
+        {"TwentyFiveLines",
+         crlf_lines(1, 25),
+         {full_page(1), std::vector<std::string>{""} + numbered_rows(21, 25), {}}},
+        // The long line takes four rows; the page needs three rows more than the window has,
+        // so the empty row 1 and lines 1 and 2 scroll out before the page is seen.
+        {"LineOf300Characters",
+         crlf_lines(1, 4) + long_line + "\r\n" + crlf_lines(6, 60),
+         {numbered_rows(3, 4) +
+              std::vector<std::string>{kept.substr(0, 78), kept.substr(78, 78),
+                                       kept.substr(156, 78), kept.substr(234)} +
+              numbered_rows(6, 20),
+          full_page(2), full_page(3)}},
+        // Exactly 78 characters fill their row and leave the row below empty: one row more.
+        {"LineOfExactly78Characters",
+         crlf_lines(1, 4) + line_78 + "\r\n" + crlf_lines(6, 60),
+         {numbered_rows(1, 4) + std::vector<std::string>{line_78, ""} + numbered_rows(6, 20),
+          full_page(2), full_page(3)}},
+        // A file with line feeds alone is one line: each line feed moves down one row in the
+        // same column. The two rows it adds to the page scroll the empty row 1 and "Один" out.
+        {"LineFeedOnlyLineEnds",
+         std::string("Один"_cp) + "\n" + std::string("Два"_cp) + "\n" + std::string("Три"_cp),
+         {{std::string("    Два"_cp), std::string("       Три"_cp)}, {}, {}}},
+        {"CtrlZInsideLine5",
+         crlf_lines(1, 4) + std::string("Стр"_cp) + "\x1A" + std::string("ока 5"_cp) + "\r\n" +
+             crlf_lines(6, 60),
+         {std::vector<std::string>{""} + numbered_rows(1, 4) + std::vector{std::string("Стр"_cp)},
+          {},
+          {}}},
+        {"LastLineWithoutCr",
+         std::string("Первая"_cp) + "\r\n" + std::string("Последняя"_cp),
+         {{"", std::string("Первая"_cp), std::string("Последняя"_cp)}, {}, {}}},
+        // The bell rings; the backspace steps back over "c" without erasing it, "d" overwrites
+        // it; byte 9 shows as its glyph. A backspace in column 1 stays there.
+        {"ControlBytes7And8And9",
+         "ab\x07"
+         "c\x08"
+         "d\x09"
+         "e\r\n\x08x\r\n",
+         {{"",
+           "abd\x09"
+           "e",
+           "x"},
+          {},
+          {}},
+         1},
+    };
+}
+
+class TheoryPages : public testing::TestWithParam<TheoryCase> {};
+
+TEST_P(TheoryPages, ShowTheFileAsWritten) {
+    const TheoryCase& c = GetParam();
+    ProgramSetup run;
+    run.directory.write_file("wm.h", c.file);
+    Recorder recorder(run.device);
+    run.pass_title_and_theory();
+    RunOutcome outcome = run.run();
+    EXPECT_FALSE(outcome.ended);
+    // The title page, three pages each waiting for its key, then the menu.
+    ASSERT_EQ(recorder.shots.size(), 5u);
+    expect_title_page(recorder.shots[0]);
+    for (int page = 1; page <= 3; ++page) {
+        const ScreenModel& shot = recorder.shots[static_cast<std::size_t>(page)];
+        const std::vector<std::string>& expected = c.pages[static_cast<std::size_t>(page - 1)];
+        ASSERT_LE(expected.size(), static_cast<std::size_t>(WindowRows));
+        for (int row = 1; row <= WindowRows; ++row) {
+            std::string want = static_cast<std::size_t>(row) <= expected.size()
+                                   ? expected[static_cast<std::size_t>(row - 1)]
+                                   : "";
+            want.resize(WindowColumns, ' ');
+            EXPECT_EQ(window_row_of(shot, row), want) << "page " << page << ", row " << row;
+            for (int column = 1; column <= WindowColumns; ++column)
+                ASSERT_EQ(window_cell_of(shot, column, row).attr, PageColours)
+                    << "page " << page << ", window (" << column << ", " << row << ")";
+        }
+        EXPECT_FALSE(shot.cursor_visible) << "page " << page;
+        expect_frame_and_row_25(shot, "page " + std::to_string(page) + ", frame ");
+    }
+    EXPECT_EQ(stage_of(recorder.shots[4]), Stage::Menu);
+    EXPECT_EQ(run.device.bells, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TheoryPages, testing::ValuesIn(theory_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Starts the program as start-up does, but stops when the title and theory pages return.
+void run_title_and_theory(ScriptedDevice& device, const std::string& directory) {
+    fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    attach_device(device);
+    reset_console();
+    set_video_mode(ColourTextMode);
+    draw_frame();
+    set_window(2, 2, 79, 23);
+    try {
+        show_title_and_theory();
+    } catch (...) {
+        fs::current_path(previous);
+        throw;
+    }
+    fs::current_path(previous);
+}
+
+// The read position of this process's descriptor open on `path`, or -1 when none is open.
+long long open_position(const fs::path& path) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target != path) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long position = -1;
+        info >> key >> position;
+        return position;
+    }
+    return -1;
+}
+
+TEST(TheoryPages, ReturnWithTheCursorShownOnRow2OfAnEmptyMagentaWindow) {
+    ProgramSetup run;
+    Recorder recorder(run.device);
+    run.pass_title_and_theory();
+    run_title_and_theory(run.device, run.directory.path());
+    ASSERT_EQ(recorder.shots.size(), 4u);
+    for (int row = 1; row <= WindowRows; ++row)
+        for (int column = 1; column <= WindowColumns; ++column)
+            ASSERT_EQ(window_cell(column, row), (Cell{' ', PageColours}))
+                << "window (" << column << ", " << row << ")";
+    EXPECT_TRUE(Screen.cursor_visible);
+    EXPECT_EQ(Screen.cursor_shape, CursorShape::Underline);
+    EXPECT_EQ(cursor_window_column(), 1);
+    EXPECT_EQ(cursor_window_row(), 2);
+    EXPECT_EQ(open_position(fs::canonical(run.directory.path()) / "wm.h"), -1)
+        << "the theory file is still open";
+}
+
+// The file is open only while the pages are shown, and only its 60 lines are read: a file of a
+// gigabyte after them costs no more than one buffer.
+TEST(TheoryPages, ReadOnlyTheSixtyLinesWhileThePagesAreShown) {
+    ProgramSetup run;
+    const std::string text = crlf_lines(1, 60);
+    const fs::path file = fs::canonical(run.directory.path()) / "wm.h";
+    run.directory.write_file("wm.h", text);
+    fs::resize_file(file, std::uintmax_t{1} << 30);
+    std::vector<long long> positions;
+    run.device.on_wait = [&] { positions.push_back(open_position(file)); };
+    run.pass_title_and_theory();
+    EXPECT_FALSE(run.run().ended);
+    ASSERT_EQ(positions.size(), 5u);
+    EXPECT_EQ(positions[0], -1) << "opened before the title page's key";
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_GE(positions[page], 0) << "page " << page;
+    EXPECT_LE(positions[3], static_cast<long long>(text.size() + sizeof(TheoryFile::buffer)));
+    EXPECT_EQ(positions[4], -1) << "still open in the menu";
+}
+
+// ---- The run-time error report -----------------------------------------------------------------
+
+struct ErrorResult {
+    bool prepared = true;  // false: the child could not be made what the case needs
+    bool ended = false;
+    int exit_code = -1;
+    bool picture_kept = false;
+    bool title_page_kept = false;
+    bool cursor_hidden = false;
+    int waits = 0;
+    char report[64] = {};
+};
+
+// Runs the program in `directory` with one key for the title page.
+ErrorResult run_to_the_report(const std::string& directory) {
+    ScriptedDevice device;
+    ScreenModel title{};
+    device.on_wait = [&] { title = Screen; };
+    device.type({Space});
+    RunOutcome outcome = run_scripted(device, directory);
+    ErrorResult result;
+    result.ended = outcome.ended;
+    result.exit_code = outcome.exit_code;
+    result.picture_kept = outcome.how == ProcessEnd::PictureKept;
+    result.title_page_kept = std::memcmp(&title.cells, &Screen.cells, sizeof Screen.cells) == 0;
+    result.cursor_hidden = !Screen.cursor_visible;
+    result.waits = device.waits;
+    std::strncpy(result.report, outcome.report.c_str(), sizeof result.report - 1);
+    return result;
+}
+
+// The same, in a child process prepared by `prepare` (dropping privileges, using up descriptors),
+// so that the test process keeps its own.
+ErrorResult run_to_the_report_in_child(const std::string& directory,
+                                       const std::function<bool()>& prepare) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        ErrorResult result;
+        if (prepare())
+            result = run_to_the_report(directory);
+        else
+            result.prepared = false;
+        ssize_t ignored = write(channel[1], &result, sizeof result);
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    ErrorResult result;
+    if (child < 0 || read(channel[0], &result, sizeof result) != sizeof result) result = {};
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return result;
+}
+
+constexpr uid_t Nobody = 65534;
+
+bool become_nobody() {
+    return setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0;
+}
+
+// No descriptor left: the lowest free one is at the limit.
+bool use_up_descriptors() {
+    int lowest_free = dup(0);
+    if (lowest_free < 0) return false;
+    close(lowest_free);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free);
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+struct ErrorCase {
+    const char* name;
+    // Makes "wm.h" in the directory what the case needs.
+    std::function<void(const ScratchDirectory&)> make;
+    // Runs the case in a child prepared by this; none: in this process.
+    std::function<bool()> prepare_child;
+    int number;
+};
+
+class TheoryFileErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(TheoryFileErrors, EndTheRunWithTheReportAfterTheTitlePage) {
+    const ErrorCase& c = GetParam();
+    ScratchDirectory directory;
+    c.make(directory);
+    ErrorResult result;
+    if (c.prepare_child) {
+        // The unprivileged child must be able to enter the directory.
+        fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
+        result = run_to_the_report_in_child(directory.path(), c.prepare_child);
+    } else {
+        result = run_to_the_report(directory.path());
+    }
+    if (!result.prepared) GTEST_SKIP() << "this system lets no process drop to that state";
+    ASSERT_TRUE(result.ended) << "the program did not end";
+    EXPECT_EQ(result.exit_code, c.number);
+    char number[4];
+    std::snprintf(number, sizeof number, "%03d", c.number);
+    EXPECT_TRUE(std::regex_match(result.report, std::regex(std::string("Runtime error ") + number +
+                                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << "report: " << result.report;
+    EXPECT_TRUE(result.picture_kept);
+    EXPECT_EQ(result.waits, 1) << "only the title page waited for a key";
+    EXPECT_TRUE(result.title_page_kept) << "something was drawn after the title page";
+    EXPECT_TRUE(result.cursor_hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TheoryFileErrors,
+    testing::Values(ErrorCase{"Missing", [](const ScratchDirectory&) {}, {}, 2},
+                    ErrorCase{"DanglingSymbolicLink",
+                              [](const ScratchDirectory& d) {
+                                  fs::create_symlink("nowhere", fs::path(d.path()) / "wm.h");
+                              },
+                              {},
+                              2},
+                    ErrorCase{"Directory",
+                              [](const ScratchDirectory& d) {
+                                  fs::create_directory(fs::path(d.path()) / "wm.h");
+                              },
+                              {},
+                              5},
+                    // Root reads every file: the case runs in a child as the unprivileged user
+                    // "nobody", for whom mode 000 denies the read.
+                    ErrorCase{"Unreadable",
+                              [](const ScratchDirectory& d) {
+                                  d.write_file("wm.h", numbered_theory(60));
+                                  fs::permissions(fs::path(d.path()) / "wm.h", fs::perms::none);
+                              },
+                              [] { return geteuid() != 0 || become_nobody(); }, 5},
+                    ErrorCase{"TooManyOpenFiles",
+                              [](const ScratchDirectory& d) {
+                                  d.write_file("wm.h", numbered_theory(60));
+                              },
+                              use_up_descriptors, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

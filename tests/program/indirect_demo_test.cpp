@@ -222,7 +222,9 @@ TEST(IndirectDemo, EveryRepetitionShowsItsOwnBits) {
     run.run();
     ASSERT_EQ(moments.size(), WaitsBeforeEntry + 8 * WaitsPerRepetition + 1);
 
-    int repetitions_with_memory_unlike_registers = 0;
+    // Every row is refilled in every repetition, so each changes at some point; and memory rows
+    // 9-16 are bits of their own, no copy of the registers of this or the previous repetition.
+    bool register_row_changed[9] = {}, memory_row_changed[17] = {};
     for (std::size_t k = 0; k < 8; ++k) {
         SCOPED_TRACE("repetition " + std::to_string(k + 1) + ", code " + codes[k]);
         std::size_t first = WaitsBeforeEntry + k * WaitsPerRepetition;
@@ -235,29 +237,24 @@ TEST(IndirectDemo, EveryRepetitionShowsItsOwnBits) {
         expect_result_agrees_with_itself(result.screen);
         EXPECT_TRUE(result.repeat);
 
-        // Memory rows 9-16 are bits of their own: no copy of this repetition's registers, and,
-        // like the registers and memory rows 1-8, new in every repetition.
-        bool memory_unlike_registers = false;
+        bool unlike_registers = false, unlike_previous_registers = k == 0;
         for (std::size_t i = 1; i <= 8; ++i)
-            memory_unlike_registers |= !(result.memory[8 + i] == result.registers[i]);
-        repetitions_with_memory_unlike_registers += memory_unlike_registers;
-        if (k > 0) {
-            const WaitMoment& previous = moments[first - 1];
-            bool new_registers = false, new_low_memory = false, new_high_memory = false,
-                 high_memory_unlike_old_registers = false;
-            for (std::size_t i = 1; i <= 8; ++i) {
-                new_registers |= !(previous.registers[i] == entry.registers[i]);
-                new_low_memory |= !(previous.memory[i] == entry.memory[i]);
-                new_high_memory |= !(previous.memory[8 + i] == entry.memory[8 + i]);
-                high_memory_unlike_old_registers |= !(previous.registers[i] == entry.memory[8 + i]);
-            }
-            EXPECT_TRUE(new_registers);
-            EXPECT_TRUE(new_low_memory);
-            EXPECT_TRUE(new_high_memory);
-            EXPECT_TRUE(high_memory_unlike_old_registers);
+            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
+        EXPECT_TRUE(unlike_registers);
+        if (k == 0) continue;
+        const WaitMoment& previous = moments[first - 1];
+        for (std::size_t i = 1; i <= 8; ++i) {
+            register_row_changed[i] |= !(previous.registers[i] == entry.registers[i]);
+            unlike_previous_registers |= !(entry.memory[8 + i] == previous.registers[i]);
         }
+        for (std::size_t i = 1; i <= 16; ++i)
+            memory_row_changed[i] |= !(previous.memory[i] == entry.memory[i]);
+        EXPECT_TRUE(unlike_previous_registers);
     }
-    EXPECT_GT(repetitions_with_memory_unlike_registers, 0);
+    for (std::size_t i = 1; i <= 8; ++i)
+        EXPECT_TRUE(register_row_changed[i]) << "register " << i;
+    for (std::size_t i = 1; i <= 16; ++i)
+        EXPECT_TRUE(memory_row_changed[i]) << "memory " << i;
     const WaitMoment& menu = moments.back();
     EXPECT_TRUE(menu_bar_on(1, menu.screen));
     EXPECT_FALSE(menu.repeat);
@@ -302,7 +299,10 @@ TEST(IndirectDemo, AnyOtherKeyRepeatsWithNewContents) {
     for (const auto& [key, name] : cases) {
         ProgramSetup run;
         std::vector<WaitMoment> moments;
-        record_every_wait(run.device, moments);
+        // A fixed seed: new contents are then certain, not only likely.
+        record_every_wait(run.device, moments, [&] {
+            if (moments.size() == 1) seed_random_source(1732);
+        });
         open_indirect_demo(run);
         type_code(run, "110");
         run.device.type_each({key});

@@ -1,0 +1,278 @@
+// The real binary in a pseudo-terminal: the title page and the three theory pages of the shipped
+// theory file, the run-time error report without one, and a theory file of control sequences that
+// must reach the terminal as glyphs. Terminal positions: window (1, 1) is terminal (2, 2).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/cp866.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/pty_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The UTF-8 lines of the theory text's source, without their line ends.
+std::vector<std::string> source_lines() {
+    std::vector<std::string> lines;
+    std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.utf8.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t code_points(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// A window row as the terminal shows it: the text, then blanks to the window's right edge.
+std::string window_row_text(std::string_view utf8) {
+    return std::string(utf8) + std::string(78 - code_points(utf8), ' ');
+}
+
+// Code page 866 bytes as the glyphs the terminal shows for them.
+std::string glyphs(std::string_view bytes) {
+    std::string utf8;
+    for (char b : bytes) {
+        const cp866::Utf8& glyph = cp866::Utf8Glyphs[static_cast<unsigned char>(b)];
+        utf8.append(glyph.bytes.data(), glyph.length);
+    }
+    return utf8;
+}
+
+PtyOptions in_directory(const ScratchDirectory& directory, int rows = 25) {
+    PtyOptions options;
+    options.rows = rows;
+    options.working_directory = directory.path();
+    return options;
+}
+
+struct TitleText {
+    int column, row;  // terminal positions
+    const char* text;
+};
+const TitleText TitleTexts[] = {
+    {37, 3, "НОРИС"},
+    {33, 6, "Кафедра ФЕЛМА"},
+    {23, 9, "Работа 'Методы адресации' <часть 1>"},
+    {53, 12, "Выполнил:"},
+    {47, 14, "Студент группы ЖКБ-101"},
+    {53, 16, "Жуперов Ц.Ш."},
+    {47, 18, "Принял: Клобуц Н.Э."},
+    {32, 21, "Ольшаник 1995"},
+};
+
+// The title page `shift` rows up from where it was drawn (the terminal has scrolled).
+void expect_title_page(const PtyTerminal& t, int shift = 0) {
+    for (const TitleText& title : TitleTexts) {
+        int row = title.row - shift;
+        EXPECT_EQ(t.text_at(title.column, row, static_cast<int>(code_points(title.text))),
+                  title.text)
+            << "row " << row;
+        ScreenCell cell = t.cell(title.column, row);
+        EXPECT_EQ(cell.fg, 13) << title.text;
+        EXPECT_EQ(cell.bg, 0) << title.text;
+    }
+    if (shift == 0) {
+        std::string top = "╒";
+        for (int i = 0; i < 78; ++i)
+            top += "═";
+        EXPECT_EQ(t.row_text(1), top + "╕");
+    }
+    EXPECT_EQ(t.text_at(1, 24 - shift, 2), "╘═");
+    EXPECT_EQ(t.text_at(80, 24 - shift, 1), "╛");
+    EXPECT_EQ(t.cell(1, 24 - shift).bg, 1);
+    EXPECT_EQ(t.cell(1, 24 - shift).fg, 14);
+}
+
+// Sends a key once the screen shows `now`, and waits until it shows `next` at (column, row).
+bool next_page(PtyTerminal& t, int column, int row, std::string_view next) {
+    if (!t.settle(60ms)) return false;
+    t.send(" ");
+    return t.wait_for_text(column, row, next);
+}
+
+TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
+    ScratchDirectory directory;
+    directory.write_file("wm.h", read_file(ADDRMODES_SOURCE_DIR "/data/wm.h"));
+    const std::vector<std::string> lines = source_lines();
+    ASSERT_GE(lines.size(), 60u);
+    PtyTerminal terminal(in_directory(directory));
+
+    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+    expect_title_page(terminal);
+    EXPECT_FALSE(terminal.cursor_visible());
+
+    for (int page = 1; page <= 3; ++page) {
+        const std::string& first = lines[static_cast<std::size_t>(20 * (page - 1))];
+        ASSERT_TRUE(next_page(terminal, 2, 3, window_row_text(first))) << "page " << page << ":\n"
+                                                                       << terminal.screen_text();
+        EXPECT_EQ(terminal.text_at(2, 2, 78), std::string(78, ' ')) << "row 1 of page " << page;
+        for (int line = 1; line <= 20; ++line)
+            EXPECT_EQ(terminal.text_at(2, 2 + line, 78),
+                      window_row_text(lines[static_cast<std::size_t>(20 * (page - 1) + line - 1)]))
+                << "page " << page << ", line " << line;
+        EXPECT_EQ(terminal.text_at(2, 23, 78), std::string(78, ' ')) << "page " << page;
+        for (int column : {2, 40, 79}) {
+            EXPECT_EQ(terminal.cell(column, 3).bg, 5) << "page " << page;
+            EXPECT_EQ(terminal.cell(column, 23).bg, 5) << "page " << page;
+        }
+        EXPECT_EQ(terminal.cell(2, 3).fg, 10) << "page " << page;
+        EXPECT_FALSE(terminal.cursor_visible()) << "page " << page;
+        EXPECT_EQ(terminal.text_at(1, 1, 1), "╒");
+    }
+    ASSERT_TRUE(next_page(terminal, 37, 4, "Меню")) << terminal.screen_text();
+    EXPECT_TRUE(terminal.running());
+}
+
+// Without "wm.h" the title page is left by its key and the program ends with the report below the
+// picture. The report goes under the frame, and the prompt after it on a fresh line: the terminal
+// scrolls for that line (and a 24-row one once more for the report itself).
+TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
+    struct Size {
+        int rows;
+        int scrolled;
+    };
+    for (Size size : {Size{25, 1}, Size{24, 2}}) {
+        SCOPED_TRACE(std::to_string(size.rows) + " rows");
+        ScratchDirectory directory;
+        PtyTerminal terminal(in_directory(directory, size.rows));
+        ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+        ASSERT_TRUE(terminal.settle(60ms));
+        terminal.send(" ");
+        EXPECT_EQ(terminal.wait_exit(), 2);
+
+        const int report_row = 25 - size.scrolled;
+        EXPECT_TRUE(
+            std::regex_match(terminal.row_text(report_row),
+                             std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
+            << terminal.screen_text();
+        EXPECT_EQ(terminal.raw_output().find("Runtime error"),
+                  terminal.raw_output().rfind("Runtime error"))
+            << "the report was written more than once";
+        expect_title_page(terminal, size.scrolled);
+        EXPECT_EQ(terminal.row_text(size.rows), std::string(80, ' ')) << "the prompt's line";
+        EXPECT_EQ(terminal.cursor_row(), size.rows);
+        EXPECT_EQ(terminal.cursor_column(), 1);
+        EXPECT_TRUE(terminal.cursor_visible());
+        EXPECT_EQ(terminal.terminal_settings(), terminal.initial_terminal_settings());
+    }
+}
+
+// What is wrong in a stretch of output: a byte that is no UTF-8, a control character, a C1 code
+// point, or an escape sequence other than the renderer's own (cursor moves, colours, cursor
+// visibility and shape). BEL is counted, not wrong. Empty when nothing is.
+std::string foreign_controls(std::string_view output, int& bells) {
+    static const std::regex own_sequence(
+        "\x1b\\[(\\d+(;\\d+)*)?[HCm]|\x1b\\[\\?25[hl]|\x1b\\[\\d q");
+    for (std::size_t i = 0; i < output.size();) {
+        auto byte = static_cast<unsigned char>(output[i]);
+        if (byte == 0x1B) {
+            std::size_t end = i + 1;
+            if (end < output.size() && output[end] == '[') {
+                ++end;
+                while (end < output.size() && (static_cast<unsigned char>(output[end]) < 0x40 ||
+                                               static_cast<unsigned char>(output[end]) > 0x7E))
+                    ++end;
+            }
+            std::string sequence(output.substr(i, end + 1 - i));
+            if (!std::regex_match(sequence, own_sequence))
+                return "escape sequence at " + std::to_string(i) + ": " + sequence.substr(1);
+            i = end + 1;
+            continue;
+        }
+        if (byte == 0x07) {
+            ++bells;
+            ++i;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F) return "control byte at " + std::to_string(i);
+        std::size_t length = byte < 0x80             ? 1
+                             : (byte & 0xE0) == 0xC0 ? 2
+                             : (byte & 0xF0) == 0xE0 ? 3
+                                                     : 0;
+        if (length == 0 || i + length > output.size()) return "no UTF-8 at " + std::to_string(i);
+        char32_t c = length == 1 ? byte : length == 2 ? byte & 0x1F : byte & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(output[i + k]);
+            if ((next & 0xC0) != 0x80) return "no UTF-8 at " + std::to_string(i);
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c >= 0x80 && c <= 0x9F) return "C1 control at " + std::to_string(i);
+        i += length;
+    }
+    return "";
+}
+
+TEST(TheoryEndToEnd, ControlSequencesInTheTheoryFileShowAsGlyphs) {
+    // Code page 866 lines: 0x1B shows as ←, 0x9B as Ы, 0x9C as Ь, 0x9D as Э; BEL rings.
+    const std::vector<std::string> lines = {
+        "\x1b[2J\x1b[H"
+        "clear",                   // erase the screen, home the cursor
+        "\x1b]52;c;SGVsbG8=\x07",  // OSC 52: write the clipboard
+        "\x1b]0;title\x1b\\",      // OSC 0: set the window title
+        "\x9b"
+        "31m\x9d"
+        "2;c1 title\x9c",     // C1 CSI and C1 OSC ... ST
+        "\x1b[6n\x1b[c",      // report the cursor, the device attributes
+        "\x1bP+q544e\x1b\\",  // DCS: ask for a terminfo capability
+    };
+    std::string file;
+    for (const std::string& line : lines)
+        file += line + "\r\n";
+    ScratchDirectory directory;
+    directory.write_file("wm.h", file);
+    PtyTerminal terminal(in_directory(directory));
+
+    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+    ASSERT_TRUE(terminal.settle(60ms));
+    const std::size_t pages_start = terminal.raw_output().size();
+    terminal.send(" ");
+    ASSERT_TRUE(terminal.wait_for_text(2, 3, glyphs(lines[0]))) << terminal.screen_text();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string shown = lines[n];
+        std::erase(shown, '\x07');  // the bell is a control, not a glyph
+        EXPECT_EQ(terminal.text_at(2, 3 + static_cast<int>(n), 78), window_row_text(glyphs(shown)))
+            << "line " << n + 1;
+    }
+    EXPECT_EQ(terminal.text_at(2, 4, 3), "←]5");
+    EXPECT_EQ(terminal.text_at(2, 6, 1), "Ы");
+    EXPECT_EQ(terminal.cell(2, 3).bg, 5) << "the erase of the screen reached the terminal";
+    EXPECT_EQ(terminal.text_at(1, 1, 1), "╒");
+    for (int page = 2; page <= 3; ++page)
+        ASSERT_TRUE(next_page(terminal, 2, 3, std::string(78, ' '))) << terminal.screen_text();
+    ASSERT_TRUE(next_page(terminal, 37, 4, "Меню")) << terminal.screen_text();
+    ASSERT_TRUE(terminal.settle(60ms));
+
+    int bells = 0;
+    const std::string pages = terminal.raw_output().substr(pages_start);
+    EXPECT_EQ(foreign_controls(pages, bells), "");
+    EXPECT_EQ(bells, 1) << "the one BEL of the file";
+    EXPECT_EQ(terminal.bell_count(), 1);
+    for (std::string_view sequence : {"\x1b[2J", "\x1b[H"})
+        EXPECT_EQ(pages.find(sequence), std::string::npos)
+            << "sent: " << std::string(sequence.substr(1));
+    // Nothing the program ever wrote opens a string sequence or asks the terminal for a reply.
+    for (std::string_view sequence : {"\x1b]", "\x1bP", "\x1b\\", "\x1b[6n", "\x1b[c"})
+        EXPECT_EQ(terminal.raw_output().find(sequence), std::string::npos)
+            << "sent: " << std::string(sequence.substr(1));
+}
+
+}  // namespace

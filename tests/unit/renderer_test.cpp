@@ -1,0 +1,337 @@
+// The renderer's output replayed through libvterm, a real terminal emulator: after every frame the
+// emulator's screen must be the model's, cell by cell (glyph, colours, blink) and cursor (place,
+// visibility, shape). Screens are compared, never bytes.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp866.h"
+
+namespace {
+
+// ANSI colour order to PC colour numbers: the inverse of AnsiColour.
+int pc_colour(const VTermColor& colour) {
+    if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+    int index = colour.indexed.idx;
+    for (int pc = 0; pc < 8; ++pc) {
+        if (AnsiColour[pc] == index) return pc;
+        if (AnsiColour[pc] + 8 == index) return pc + 8;
+    }
+    return -1;
+}
+
+// A terminal emulator of the given size and a shadow of it, as the terminal device keeps one.
+class Terminal {
+  public:
+    explicit Terminal(int columns = 80, int rows = 25) : columns_(columns), rows_(rows) {
+        vt_ = vterm_new(rows, columns);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_set_callbacks(screen_, &Callbacks, this);
+        vterm_screen_reset(screen_, 1);
+        invalidate_shadow(shadow);
+        shadow.terminal_columns = columns;
+        shadow.terminal_rows = rows;
+    }
+    ~Terminal() { vterm_free(vt_); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    TerminalShadow shadow{};
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    // Renders `model` and plays the bytes into the emulator; returns them.
+    std::string render(const ScreenModel& model) {
+        std::string out;
+        render_frame(model, shadow, out);
+        feed(out);
+        return out;
+    }
+
+    VTermScreenCell cell(int column, int row) const {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return cell;
+    }
+
+    // Every difference between the emulator's screen and the model, described; empty when none.
+    std::string differences(const ScreenModel& model) const {
+        std::string found;
+        auto note = [&](int column, int row, const std::string& what) {
+            if (found.size() < 2000)
+                found +=
+                    "(" + std::to_string(column) + "," + std::to_string(row) + ") " + what + "\n";
+        };
+        for (int row = 1; row <= DrawnRows; ++row) {
+            for (int column = 1; column <= ScreenWidth; ++column) {
+                const Cell& expected = model.cells[row - 1][column - 1];
+                VTermScreenCell shown = cell(column, row);
+                char32_t ch = shown.chars[0] == 0 ? U' ' : shown.chars[0];
+                if (ch != cp866::Glyphs[expected.ch])
+                    note(column, row,
+                         "glyph U+" + std::to_string(ch) + ", model byte " +
+                             std::to_string(expected.ch));
+                if (pc_colour(shown.fg) != (expected.attr & 15))
+                    note(column, row, "foreground " + std::to_string(pc_colour(shown.fg)));
+                if (pc_colour(shown.bg) != ((expected.attr >> 4) & 7))
+                    note(column, row, "background " + std::to_string(pc_colour(shown.bg)));
+                if ((shown.attrs.blink != 0) != ((expected.attr & 128) != 0))
+                    note(column, row, "blink");
+            }
+        }
+        // Beyond the picture the terminal stays blank in its default colours.
+        for (int row = 1; row <= rows_; ++row) {
+            for (int column = row <= DrawnRows ? ScreenWidth + 1 : 1; column <= columns_;
+                 ++column) {
+                VTermScreenCell shown = cell(column, row);
+                if ((shown.chars[0] != 0 && shown.chars[0] != U' ') ||
+                    !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg))
+                    note(column, row, "drawn outside the picture");
+            }
+        }
+        bool visible = model.cursor_visible && model.cursor_row <= DrawnRows;
+        if (cursor_visible_ != visible) found += visible ? "cursor hidden\n" : "cursor shown\n";
+        if (visible) {
+            VTermPos at;
+            vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+            if (at.col + 1 != model.cursor_column || at.row + 1 != model.cursor_row)
+                found += "cursor at (" + std::to_string(at.col + 1) + "," +
+                         std::to_string(at.row + 1) + ")\n";
+            int shape = model.cursor_shape == CursorShape::Underline
+                            ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                            : VTERM_PROP_CURSORSHAPE_BLOCK;
+            if (cursor_shape_ != shape)
+                found += "cursor shape " + std::to_string(cursor_shape_) + "\n";
+        }
+        return found;
+    }
+
+  private:
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Terminal*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
+        return 1;
+    }
+    static constexpr VTermScreenCallbacks Callbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &settermprop,
+        .bell = nullptr,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
+
+    int columns_, rows_;
+    VTerm* vt_;
+    VTermScreen* screen_;
+    bool cursor_visible_ = true;
+    int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+};
+
+ScreenModel blank_model(TextAttribute attr = 7) {
+    ScreenModel model{};
+    for (auto& row : model.cells)
+        for (Cell& cell : row)
+            cell = {' ', attr};
+    model.cursor_column = 1;
+    model.cursor_row = 1;
+    model.cursor_visible = true;
+    model.cursor_shape = CursorShape::Underline;
+    return model;
+}
+
+// Random cells: any byte in any attribute, often in runs of one blank attribute (as cleared
+// windows are), or only a few cells changed from `model`.
+void scramble(ScreenModel& model, std::mt19937& random, int percent_changed) {
+    std::uniform_int_distribution<int> byte(0, 255), percent(0, 99), length(1, 40);
+    for (int row = 0; row < ScreenHeight; ++row) {
+        for (int column = 0; column < ScreenWidth;) {
+            if (percent(random) >= percent_changed) {
+                ++column;
+                continue;
+            }
+            if (percent(random) < 30) {
+                auto attr = static_cast<TextAttribute>(byte(random));
+                std::uint8_t blank = percent(random) < 20 ? 0 : ' ';
+                for (int n = length(random); n > 0 && column < ScreenWidth; --n, ++column)
+                    model.cells[row][column] = {blank, attr};
+            } else {
+                model.cells[row][column++] = {static_cast<std::uint8_t>(byte(random)),
+                                              static_cast<TextAttribute>(byte(random))};
+            }
+        }
+    }
+    std::uniform_int_distribution<int> column(1, ScreenWidth), row(1, ScreenHeight);
+    model.cursor_column = column(random);
+    model.cursor_row = row(random);
+    model.cursor_visible = percent(random) < 60;
+    model.cursor_shape = percent(random) < 80 ? CursorShape::Underline : CursorShape::Block;
+}
+
+TEST(Renderer, RandomScreensInTurnOnTerminalsOfEverySize) {
+    struct Size {
+        int columns, rows;
+    };
+    for (Size size : {Size{80, 25}, Size{80, 24}, Size{100, 30}}) {
+        for (int changed : {100, 30, 2}) {
+            std::mt19937 random(
+                static_cast<std::uint32_t>(size.columns * 1000 + size.rows + changed));
+            Terminal terminal(size.columns, size.rows);
+            terminal.feed("\x1b[31;44mwhat was on the terminal before\r\n\x1b[5mand more");
+            ScreenModel model = blank_model();
+            for (int frame = 1; frame <= 40; ++frame) {
+                scramble(model, random, frame == 1 ? 100 : changed);
+                terminal.render(model);
+                ASSERT_EQ(terminal.differences(model), "")
+                    << size.columns << "x" << size.rows << ", " << changed << "% changed, frame "
+                    << frame;
+            }
+        }
+    }
+}
+
+TEST(Renderer, NothingIsSentWhenTheTerminalShowsTheModel) {
+    std::mt19937 random(7);
+    Terminal terminal;
+    ScreenModel model = blank_model();
+    scramble(model, random, 100);
+    EXPECT_FALSE(terminal.render(model).empty());
+    EXPECT_EQ(terminal.render(model), "");
+}
+
+TEST(Renderer, OneChangedCellAnywhere) {
+    struct Place {
+        int column, row;
+    };
+    for (Place place : {Place{1, 1}, Place{80, 1}, Place{40, 12}, Place{1, 24}, Place{80, 24},
+                        Place{79, 24}, Place{2, 2}}) {
+        for (std::uint8_t ch :
+             {std::uint8_t{'x'}, std::uint8_t{0xB3}, std::uint8_t{0}, std::uint8_t{0xFF}}) {
+            Terminal terminal(80, 24);
+            ScreenModel model = blank_model(0x1E);
+            model.cursor_column = 10;
+            model.cursor_row = 5;
+            terminal.render(model);
+            model.cells[place.row - 1][place.column - 1] = {ch, 0x4F};
+            terminal.render(model);
+            EXPECT_EQ(terminal.differences(model), "")
+                << "(" << place.column << "," << place.row << ") byte " << int{ch};
+            // And back: the cell is blank again.
+            model.cells[place.row - 1][place.column - 1] = {' ', 0x1E};
+            terminal.render(model);
+            EXPECT_EQ(terminal.differences(model), "")
+                << "(" << place.column << "," << place.row << ") back to blank";
+        }
+    }
+}
+
+TEST(Renderer, ColourOnlyChanges) {
+    struct Change {
+        const char* what;
+        TextAttribute from, to;
+    };
+    const Change changes[] = {
+        {"foreground", 0x07, 0x0E}, {"bright to dark", 0x0E, 0x06}, {"background", 0x1E, 0x5E},
+        {"blink on", 0x1E, 0x9E},   {"blink off", 0x9E, 0x1E},      {"everything", 0x9F, 0x20},
+    };
+    for (const Change& change : changes) {
+        Terminal terminal;
+        ScreenModel model = blank_model(change.from);
+        const std::string_view text = "Меню: Прямая адресация ═══ 0101"_cp;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            model.cells[5][10 + i] = {static_cast<std::uint8_t>(text[i]), change.from};
+        terminal.render(model);
+        // The text keeps its bytes; only the attribute of part of it, and of the blanks round
+        // it, changes.
+        for (int column = 5; column < 30; ++column)
+            model.cells[5][column].attr = change.to;
+        terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << change.what;
+    }
+}
+
+TEST(Renderer, LastColumnNeverWrapsOrScrolls) {
+    // A 24-row terminal: a write into the last column of the last row, then the cursor placed,
+    // must not scroll the picture.
+    Terminal terminal(80, 24);
+    ScreenModel model = blank_model(0x1E);
+    for (int row = 1; row <= DrawnRows; ++row) {
+        model.cells[row - 1][0] = {static_cast<std::uint8_t>('A' + row), 0x1E};
+        model.cells[row - 1][ScreenWidth - 1] = {0xB3, 0x1E};
+    }
+    model.cursor_visible = false;
+    terminal.render(model);
+    EXPECT_EQ(terminal.differences(model), "");
+    struct Step {
+        int changed_row;  // the row whose last column changes
+        int cursor_column, cursor_row;
+        bool visible;
+    };
+    for (Step step : {Step{24, 1, 1, true}, Step{24, 80, 24, true}, Step{1, 1, 2, true},
+                      Step{12, 5, 13, false}, Step{23, 1, 24, true}, Step{24, 79, 24, true}}) {
+        model.cells[step.changed_row - 1][ScreenWidth - 1] = {'#', 0x4E};
+        model.cells[step.changed_row % DrawnRows][0] = {'*', 0x2A};
+        model.cursor_column = step.cursor_column;
+        model.cursor_row = step.cursor_row;
+        model.cursor_visible = step.visible;
+        terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << "row " << step.changed_row;
+        model.cells[step.changed_row - 1][ScreenWidth - 1] = {0xB3, 0x1E};
+    }
+}
+
+TEST(Renderer, CursorShownHiddenMovedAndShaped) {
+    struct Step {
+        int column, row;
+        bool visible;
+        CursorShape shape;
+    };
+    const Step steps[] = {
+        {10, 5, true, CursorShape::Underline},  {10, 5, false, CursorShape::Underline},
+        {34, 8, true, CursorShape::Underline},  {35, 8, true, CursorShape::Underline},
+        {33, 8, true, CursorShape::Underline},  {1, 9, true, CursorShape::Block},
+        {1, 9, false, CursorShape::Block},      {80, 24, true, CursorShape::Block},
+        {80, 24, true, CursorShape::Underline}, {5, 25, true, CursorShape::Underline},
+        {2, 2, true, CursorShape::Underline},
+    };
+    Terminal terminal;
+    ScreenModel model = blank_model(0x50);
+    int n = 0;
+    for (const Step& step : steps) {
+        ++n;
+        model.cursor_column = step.column;
+        model.cursor_row = step.row;
+        model.cursor_visible = step.visible;
+        model.cursor_shape = step.shape;
+        // A digit typed where the cursor was: the cursor moves on after it, as in a code field.
+        model.cells[step.row <= DrawnRows ? step.row - 1 : 0][step.column - 1] = {
+            static_cast<std::uint8_t>('0' + n % 2), 0x5F};
+        terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << "step " << n;
+    }
+}
+
+TEST(Renderer, RepaintsWholeAfterTheShadowIsForgotten) {
+    std::mt19937 random(11);
+    Terminal terminal;
+    ScreenModel model = blank_model();
+    scramble(model, random, 100);
+    terminal.render(model);
+    // Something disturbed the terminal (a resume, a resize): the renderer forgets and repaints.
+    terminal.feed("\x1b[H\x1b[7;33mscribbled over\x1b[10;10H\x1b[2K");
+    invalidate_shadow(terminal.shadow);
+    terminal.render(model);
+    EXPECT_EQ(terminal.differences(model), "");
+}
+
+}  // namespace

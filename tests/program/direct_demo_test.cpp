@@ -39,23 +39,24 @@ std::string digits(const BitRow<3>& row) {
 }
 
 // The fixed screen, as it stands while the code is typed.
+const Placed FixedScreen[] = {
+    {"┌──────────────────┐"_cp, 29, 2, colours(14, 0)},
+    {"│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, 29, 3, colours(14, 0)},
+    {"└──────────────────┘"_cp, 29, 4, colours(14, 0)},
+    {"Регистр команд:"_cp, 5, 7, colours(5, 0)},
+    {"╔═════╦════╦═════╗"_cp, 21, 6, colours(15, 5)},
+    {"║ КОп ║ ПА ║"_cp, 21, 7, colours(15, 5)},
+    {"║"_cp, 38, 7, colours(15, 5)},
+    {"╚═════╩════╩═════╝"_cp, 21, 8, colours(15, 5)},
+    {"     Ячейки ОП   "_cp, 30, 10, colours(10, 0)},
+    {"┌───────┬──────────┐"_cp, 30, 11, colours(10, 0)},
+    {"│ Адрес │  Данные  │"_cp, 30, 12, colours(10, 0)},
+    {"├───────┼──────────┤"_cp, 30, 13, colours(10, 0)},
+    {"└───────┴──────────┘"_cp, 30, 22, colours(10, 0)},
+};
+
 std::vector<Placed> fixed_screen() {
-    std::vector<Placed> texts = {
-        {"┌──────────────────┐"_cp, 29, 2, colours(14, 0)},
-        {"│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, 29, 3, colours(14, 0)},
-        {"└──────────────────┘"_cp, 29, 4, colours(14, 0)},
-        {"Регистр команд:"_cp, 5, 7, colours(5, 0)},
-        {"╔═════╦════╦═════╗"_cp, 21, 6, colours(15, 5)},
-        {"║ КОп ║ ПА ║"_cp, 21, 7, colours(15, 5)},
-        {"║"_cp, 38, 7, colours(15, 5)},
-        {"╚═════╩════╩═════╝"_cp, 21, 8, colours(15, 5)},
-        {"     Ячейки ОП   "_cp, 30, 10, colours(10, 0)},
-        {"┌───────┬──────────┐"_cp, 30, 11, colours(10, 0)},
-        {"│ Адрес │  Данные  │"_cp, 30, 12, colours(10, 0)},
-        {"├───────┼──────────┤"_cp, 30, 13, colours(10, 0)},
-        {"└───────┴──────────┘"_cp, 30, 22, colours(10, 0)},
-    };
-    return texts;
+    return {std::begin(FixedScreen), std::end(FixedScreen)};
 }
 
 std::string_view table_line() {

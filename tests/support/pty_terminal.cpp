@@ -479,7 +479,18 @@ bool PtyTerminal::pump(milliseconds timeout) {
         if (got <= 0) break;
         any = true;
         raw_output_.append(buffer, static_cast<std::size_t>(got));
-        vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
+        utf8_tail_.append(buffer, static_cast<std::size_t>(got));
+        // Hold back a character cut short at the end of the read until its other bytes come.
+        std::size_t complete = utf8_tail_.size();
+        for (std::size_t back = 1; back <= 3 && back <= utf8_tail_.size(); ++back) {
+            unsigned char byte = static_cast<unsigned char>(utf8_tail_[utf8_tail_.size() - back]);
+            if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+            std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (length > back) complete = utf8_tail_.size() - back;
+            break;
+        }
+        vterm_input_write(vt_, utf8_tail_.data(), complete);
+        utf8_tail_.erase(0, complete);
     }
     write_replies();
     return any;

@@ -212,6 +212,9 @@ class PtyTerminal {
     bool cursor_blinking_ = true;
     int bells_ = 0;
     std::string raw_output_;
+    // The start of a UTF-8 character whose last bytes have not been read yet: libvterm takes a
+    // character cut between two writes for a replacement glyph and C1 controls.
+    std::string utf8_tail_;
     std::string replies_;
     std::string initial_settings_;
 };

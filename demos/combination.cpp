@@ -7,6 +7,15 @@
 #include "demos/demo_loop.h"
 #include "demos/demos.h"
 
+namespace {
+
+// Seven-digit base addresses: the data column is three wider.
+constexpr TableFrame BaseRegisterTable{"┌───────┬─────────────┐"_cp, "│ Адрес │    Данные   │"_cp,
+                                       "├───────┼─────────────┤"_cp, "│       │             │"_cp,
+                                       "└───────┴─────────────┘"_cp};
+
+}  // namespace
+
 void draw_combination_screen() {
     for (std::size_t row = 1; row <= 8; ++row) {
         for (std::size_t element = 1; element <= 4; ++element)
@@ -17,24 +26,15 @@ void draw_combination_screen() {
     set_background(0);
     clear_window();
     set_foreground(14);
-    write_at(15, 2, "┌──────────────────────────────────────┐"_cp);
-    write_at(15, 3, "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp);
-    write_at(15, 4, "└──────────────────────────────────────┘"_cp);
-    set_foreground(5);
-    write_at(5, 7, "Регистр команд:"_cp);
-    set_foreground(15);
-    set_background(5);
-    write_at(21, 6, "╔═════╦════╦═════╦═════╗"_cp);
-    write_at(21, 7, "║ КОп ║ ПА ║     ║     ║"_cp);
-    write_at(21, 8, "╚═════╩════╩═════╩═════╝"_cp);
+    write_lines(15, 2,
+                {"┌──────────────────────────────────────┐"_cp,
+                 "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp,
+                 "└──────────────────────────────────────┘"_cp});
+    draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
     set_foreground(10);
     set_background(0);
     write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
-    write_at(7, 11, "┌───────┬─────────────┐"_cp);
-    write_at(7, 12, "│ Адрес │    Данные   │"_cp);
-    write_at(7, 13, "├───────┼─────────────┤"_cp);
-    draw_table_rows("│       │             │"_cp, 7, 14, 8, AddressTable3, 10, BaseRegisters7, 19);
-    write_at(7, 22, "└───────┴─────────────┘"_cp);
+    draw_bit_table(BaseRegisterTable, 7, 11, 8, AddressTable3, 10, BaseRegisters7, 19);
 }
 
 void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
@@ -67,20 +67,10 @@ void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
 namespace {
 
 void combination_codes_and_result() {
-    set_background(0);
-    set_foreground(140);
-    write_at(47, 7, "<<"_cp);
-    set_foreground(12);
-    write_text(" введите адрес базы B "_cp);
+    show_prompt(47, 7, " введите адрес базы B "_cp);
     read_code_field(1, 34, 7);
     std::uint8_t b = code3_value(EntryCodes[1]);
-    set_background(0);
-    set_foreground(140);
-    move_to(47, 7);
-    clear_to_line_end();
-    write_at(47, 7, "<<"_cp);
-    set_foreground(12);
-    write_text(" введите смещение D "_cp);
+    replace_prompt(47, 7, " введите смещение D "_cp);
     read_code_field(2, 40, 7);
     set_background(0);
     move_to(47, 7);

@@ -23,3 +23,33 @@ void write_at(int column, int row, std::string_view text) {
     move_to(column, row);
     write_text(text);
 }
+
+void write_lines(int column, int row, std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines)
+        write_at(column, row++, line);
+}
+
+void draw_instruction_register(int row, std::string_view top, std::string_view fields,
+                               std::string_view bottom) {
+    set_foreground(5);
+    write_at(5, row + 1, "Регистр команд:"_cp);
+    set_foreground(15);
+    set_background(5);
+    write_lines(21, row, {top, fields, bottom});
+}
+
+void replace_prompt(int column, int row, std::string_view prompt) {
+    set_background(0);
+    set_foreground(140);
+    move_to(column, row);
+    clear_to_line_end();
+    show_prompt(column, row, prompt);
+}
+
+void show_prompt(int column, int row, std::string_view prompt) {
+    set_background(0);
+    set_foreground(140);
+    write_at(column, row, "<<"_cp);
+    set_foreground(12);
+    write_text(prompt);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "console/console.h"
@@ -18,6 +19,36 @@ void read_code_field(std::size_t code_row, int column, int row);
 // Texts at positions, as the screens are drawn: `move_to`, then `write_text`.
 void write_at(int column, int row, std::string_view text);
 
+// Lines one under another from (column, row), each with `move_to` and `write_text`.
+void write_lines(int column, int row, std::initializer_list<std::string_view> lines);
+
+// "Регистр команд:" in magenta on black, and the instruction register's box, white on magenta,
+// its three lines from `row` on.
+void draw_instruction_register(int row, std::string_view top, std::string_view fields,
+                               std::string_view bottom);
+
+// The blinking light red "<<" at (column, row) and the prompt behind it, light red on black.
+void show_prompt(int column, int row, std::string_view prompt);
+
+// The instruction register with two address fields, as the indexed and combination screens show it.
+inline constexpr std::string_view TwoFieldTop = "╔═════╦════╦═════╦═════╗"_cp;
+inline constexpr std::string_view TwoFieldFields = "║ КОп ║ ПА ║     ║     ║"_cp;
+inline constexpr std::string_view TwoFieldBottom = "╚═════╩════╩═════╩═════╝"_cp;
+
+// Wipes row `row` from `column` to the window's edge (blinking light red on black, the colours
+// of the "<<") and shows the next prompt there.
+void replace_prompt(int column, int row, std::string_view prompt);
+
+// The lines of a table of registers or memory cells.
+struct TableFrame {
+    std::string_view top, titles, separator, row, bottom;
+};
+
+// The table of eight rows that most screens show: a 3-digit address and a data column.
+inline constexpr TableFrame RegisterTable{"┌───────┬──────────┐"_cp, "│ Адрес │  Данные  │"_cp,
+                                          "├───────┼──────────┤"_cp, "│       │          │"_cp,
+                                          "└───────┴──────────┘"_cp};
+
 // A table of bit rows drawn line by line: its frame line with the address digits and the data
 // digits written into it, for rows 1..count on window rows first_row..first_row + count - 1.
 template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
@@ -32,6 +63,18 @@ void draw_table_rows(std::string_view frame_line, int frame_column, int first_ro
         move_to(data_column, row);
         write_bits(data[static_cast<std::size_t>(i)]);
     }
+}
+
+// A whole table in the current colours: its head from `top_row`, then rows 1..count with their
+// address and data digits, then its bottom line.
+template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
+void draw_bit_table(const TableFrame& frame, int column, int top_row, int count,
+                    const BitTable<Rows, AddressBits>& addresses, int address_column,
+                    const BitTable<DataRows, DataBits>& data, int data_column) {
+    write_lines(column, top_row, {frame.top, frame.titles, frame.separator});
+    draw_table_rows(frame.row, column, top_row + 3, count, addresses, address_column, data,
+                    data_column);
+    write_at(column, top_row + 3 + count, frame.bottom);
 }
 
 // Bits as the adder panels show them: elements first..last, each digit followed by one blank.

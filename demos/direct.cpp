@@ -11,28 +11,14 @@ void draw_direct_screen() {
     set_background(0);
     clear_window();
     set_foreground(14);
-    write_at(29, 2, "┌──────────────────┐"_cp);
-    write_at(29, 3, "│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp);
-    write_at(29, 4, "└──────────────────┘"_cp);
-    set_foreground(5);
-    write_at(5, 7, "Регистр команд:"_cp);
-    set_foreground(15);
-    set_background(5);
-    write_at(21, 6, "╔═════╦════╦═════╗"_cp);
-    write_at(21, 7, "║ КОп ║ ПА ║     ║"_cp);
-    write_at(21, 8, "╚═════╩════╩═════╝"_cp);
-    set_foreground(140);
-    set_background(0);
-    write_at(40, 7, "<<"_cp);
-    set_foreground(12);
-    write_text(" введите командный адрес Ак"_cp);
+    write_lines(29, 2,
+                {"┌──────────────────┐"_cp, "│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, "└──────────────────┘"_cp});
+    draw_instruction_register(6, "╔═════╦════╦═════╗"_cp, "║ КОп ║ ПА ║     ║"_cp,
+                              "╚═════╩════╩═════╝"_cp);
+    show_prompt(40, 7, " введите командный адрес Ак"_cp);
     set_foreground(10);
     write_at(30, 10, "     Ячейки ОП   "_cp);
-    write_at(30, 11, "┌───────┬──────────┐"_cp);
-    write_at(30, 12, "│ Адрес │  Данные  │"_cp);
-    write_at(30, 13, "├───────┼──────────┤"_cp);
-    draw_table_rows("│       │          │"_cp, 30, 14, 8, AddressTable3, 33, MemoryCells, 42);
-    write_at(30, 22, "└───────┴──────────┘"_cp);
+    draw_bit_table(RegisterTable, 30, 11, 8, AddressTable3, 33, MemoryCells, 42);
 }
 
 void direct_codes_and_result() {

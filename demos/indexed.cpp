@@ -13,44 +13,21 @@ void draw_indexed_screen() {
     set_background(0);
     clear_window();
     set_foreground(14);
-    write_at(27, 2, "┌─────────────────────┐"_cp);
-    write_at(27, 3, "│ ИНДЕКСНАЯ АДРЕСАЦИЯ │"_cp);
-    write_at(27, 4, "└─────────────────────┘"_cp);
-    set_foreground(5);
-    write_at(5, 7, "Регистр команд:"_cp);
-    set_foreground(15);
-    set_background(5);
-    write_at(21, 6, "╔═════╦════╦═════╦═════╗"_cp);
-    write_at(21, 7, "║ КОп ║ ПА ║     ║     ║"_cp);
-    write_at(21, 8, "╚═════╩════╩═════╩═════╝"_cp);
+    write_lines(
+        27, 2,
+        {"┌─────────────────────┐"_cp, "│ ИНДЕКСНАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
+    draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
     set_foreground(10);
     set_background(0);
     write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
-    write_at(15, 11, "┌───────┬──────────┐"_cp);
-    write_at(15, 12, "│ Адрес │  Данные  │"_cp);
-    write_at(15, 13, "├───────┼──────────┤"_cp);
-    draw_table_rows("│       │          │"_cp, 15, 14, 8, AddressTable3, 18, IndexRegisters3, 27);
-    write_at(15, 22, "└───────┴──────────┘"_cp);
-}
-
-// The blinking "<<" and the prompt behind it, where the first prompt stood.
-void show_prompt(std::string_view prompt) {
-    set_background(0);
-    set_foreground(140);
-    write_at(47, 7, "<<"_cp);
-    set_foreground(12);
-    write_text(prompt);
+    draw_bit_table(RegisterTable, 15, 11, 8, AddressTable3, 18, IndexRegisters3, 27);
 }
 
 void indexed_codes_and_result() {
-    show_prompt(" введите адрес индекса X "_cp);
+    show_prompt(47, 7, " введите адрес индекса X "_cp);
     read_code_field(1, 34, 7);
     std::uint8_t x = code3_value(EntryCodes[1]);
-    set_background(0);
-    set_foreground(140);
-    move_to(47, 7);
-    clear_to_line_end();
-    show_prompt(" введите базовый адрес Aб "_cp);
+    replace_prompt(47, 7, " введите базовый адрес Aб "_cp);
     read_code_field(2, 40, 7);
     set_background(0);
     move_to(47, 7);

@@ -6,40 +6,28 @@
 
 namespace {
 
+// The sixteen memory cells have four-digit addresses: the address column is one wider.
+constexpr TableFrame MemoryTable{"┌────────┬──────────┐"_cp, "│ Адрес  │  Данные  │"_cp,
+                                 "├────────┼──────────┤"_cp, "│        │          │"_cp,
+                                 "└────────┴──────────┘"_cp};
+
 void draw_indirect_screen() {
     fill_random_bits(MemoryCells, 1, 16);
     fill_random_bits(RegisterFile, 1, 8);
     set_background(0);
     clear_window();
     set_foreground(14);
-    write_at(27, 2, "┌─────────────────────┐"_cp);
-    write_at(27, 3, "│ КОСВЕННАЯ АДРЕСАЦИЯ │"_cp);
-    write_at(27, 4, "└─────────────────────┘"_cp);
-    set_foreground(5);
-    write_at(5, 7, "Регистр команд:"_cp);
-    set_foreground(15);
-    set_background(5);
-    write_at(21, 6, "╔═════╦════╦═════╗"_cp);
-    write_at(21, 7, "║ КОп ║ ПА ║     ║"_cp);
-    write_at(21, 8, "╚═════╩════╩═════╝"_cp);
-    set_foreground(140);
-    set_background(0);
-    write_at(40, 7, "<<"_cp);
-    set_foreground(12);
-    write_text(" введите Aк"_cp);
+    write_lines(
+        27, 2,
+        {"┌─────────────────────┐"_cp, "│ КОСВЕННАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
+    draw_instruction_register(6, "╔═════╦════╦═════╗"_cp, "║ КОп ║ ПА ║     ║"_cp,
+                              "╚═════╩════╩═════╝"_cp);
+    show_prompt(40, 7, " введите Aк"_cp);
     set_foreground(10);
     write_at(9, 10, "   Регистры СОЗУ    "_cp);
-    write_at(9, 11, "┌───────┬──────────┐"_cp);
-    write_at(9, 12, "│ Адрес │  Данные  │"_cp);
-    write_at(9, 13, "├───────┼──────────┤"_cp);
-    draw_table_rows("│       │          │"_cp, 9, 14, 8, AddressTable3, 12, RegisterFile, 21);
-    write_at(9, 22, "└───────┴──────────┘"_cp);
+    draw_bit_table(RegisterTable, 9, 11, 8, AddressTable3, 12, RegisterFile, 21);
     write_at(55, 2, "     Ячейки ОП   "_cp);
-    write_at(55, 3, "┌────────┬──────────┐"_cp);
-    write_at(55, 4, "│ Адрес  │  Данные  │"_cp);
-    write_at(55, 5, "├────────┼──────────┤"_cp);
-    draw_table_rows("│        │          │"_cp, 55, 6, 16, AddressTable4, 58, MemoryCells, 68);
-    write_at(55, 22, "└────────┴──────────┘"_cp);
+    draw_bit_table(MemoryTable, 55, 3, 16, AddressTable4, 58, MemoryCells, 68);
     hide_cursor();
 }
 

@@ -13,36 +13,19 @@ void draw_relative_indexed_screen() {
     set_background(0);
     clear_window();
     set_foreground(14);
-    write_at(20, 1, "┌──────────────────────────────────────┐"_cp);
-    write_at(20, 2, "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp);
-    write_at(20, 3, "└──────────────────────────────────────┘"_cp);
-    set_foreground(5);
-    write_at(5, 6, "Регистр команд:"_cp);
-    set_foreground(15);
-    set_background(5);
-    write_at(21, 5, "╔═════╦════╦═════╦═════╦═════╗"_cp);
-    write_at(21, 6, "║ КОп ║ ПА ║     ║     ║     ║"_cp);
-    write_at(21, 7, "╚═════╩════╩═════╩═════╩═════╝"_cp);
-    set_foreground(140);
-    set_background(0);
-    write_at(52, 6, "<<"_cp);
-    set_foreground(12);
-    write_text(" введите адрес базы B "_cp);
+    write_lines(20, 1,
+                {"┌──────────────────────────────────────┐"_cp,
+                 "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp,
+                 "└──────────────────────────────────────┘"_cp});
+    draw_instruction_register(5, "╔═════╦════╦═════╦═════╦═════╗"_cp,
+                              "║ КОп ║ ПА ║     ║     ║     ║"_cp,
+                              "╚═════╩════╩═════╩═════╩═════╝"_cp);
+    show_prompt(52, 6, " введите адрес базы B "_cp);
     set_foreground(10);
-    write_at(7, 9, "      Базовые       "_cp);
-    write_at(7, 10, "   Регистры СОЗУ    "_cp);
-    write_at(7, 11, "┌───────┬──────────┐"_cp);
-    write_at(7, 12, "│ Адрес │  Данные  │"_cp);
-    write_at(7, 13, "├───────┼──────────┤"_cp);
-    draw_table_rows("│       │          │"_cp, 7, 14, 8, AddressTable3, 10, RegisterFile, 19);
-    write_at(7, 22, "└───────┴──────────┘"_cp);
-    write_at(34, 9, "     Индексные     "_cp);
-    write_at(34, 10, "  регистры  СОЗУ   "_cp);
-    write_at(34, 11, "┌───────┬──────────┐"_cp);
-    write_at(34, 12, "│ Адрес │  Данные  │"_cp);
-    write_at(34, 13, "├───────┼──────────┤"_cp);
-    draw_table_rows("│       │          │"_cp, 34, 14, 8, AddressTable3, 37, MemoryCells, 46);
-    write_at(34, 22, "└───────┴──────────┘"_cp);
+    write_lines(7, 9, {"      Базовые       "_cp, "   Регистры СОЗУ    "_cp});
+    draw_bit_table(RegisterTable, 7, 11, 8, AddressTable3, 10, RegisterFile, 19);
+    write_lines(34, 9, {"     Индексные     "_cp, "  регистры  СОЗУ   "_cp});
+    draw_bit_table(RegisterTable, 34, 11, 8, AddressTable3, 37, MemoryCells, 46);
 }
 
 void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacement) {
@@ -105,11 +88,7 @@ void show_next_prompt(std::string_view prompt) {
     set_background(0);
     move_to(51, 6);
     clear_to_line_end();
-    set_background(0);
-    set_foreground(140);
-    write_at(52, 6, "<<"_cp);
-    set_foreground(12);
-    write_text(prompt);
+    show_prompt(52, 6, prompt);
 }
 
 void relative_indexed_codes_and_result() {

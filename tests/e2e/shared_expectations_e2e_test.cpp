@@ -33,11 +33,13 @@ struct Json {
     long number = 0;
     std::string string;
     std::vector<Json> array;
-    std::vector<std::pair<std::string, Json>> object;
+    // An object's members in order: names[i] is the name of members[i].
+    std::vector<std::string> names;
+    std::vector<Json> members;
 
     const Json* find(std::string_view key) const {
-        for (const auto& [name, value] : object)
-            if (name == key) return &value;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == key) return &members[i];
         return nullptr;
     }
     const Json& at(std::string_view key) const {
@@ -157,7 +159,8 @@ class JsonReader {
             for (;;) {
                 std::string key = read_string();
                 expect(':');
-                value.object.emplace_back(std::move(key), read_value());
+                value.names.push_back(std::move(key));
+                value.members.push_back(read_value());
                 if (next() == ',') {
                     ++at_;
                     continue;
@@ -396,7 +399,9 @@ std::string differences(const PtyTerminal& terminal, const ExpectedScreen& expec
                 "'" + got_ch + "' instead of '" + encode_utf8(std::u32string(1, *want.ch)) + "'");
         if (want.any_digit && got.ch != U'0' && got.ch != U'1')
             report(column, row, "'" + got_ch + "' instead of a binary digit");
-        if (want.fg && got.fg != *want.fg)
+        // A blank shows only its background.
+        bool blank = want.ch == U' ' && got.ch == U' ';
+        if (want.fg && !blank && got.fg != *want.fg)
             report(
                 column, row,
                 "foreground " + std::to_string(got.fg) + " instead of " + std::to_string(*want.fg));
@@ -404,7 +409,7 @@ std::string differences(const PtyTerminal& terminal, const ExpectedScreen& expec
             report(
                 column, row,
                 "background " + std::to_string(got.bg) + " instead of " + std::to_string(*want.bg));
-        if (want.blink && got.blink != *want.blink)
+        if (want.blink && !blank && got.blink != *want.blink)
             report(column, row, got.blink ? "blinks" : "does not blink");
         if (!want.same_as.empty()) {
             auto [slot, fresh] = runs[want.same_as].emplace(want.run_index, got.ch);

@@ -67,13 +67,15 @@ export async function launchBrowser() {
     });
 }
 
-// Opens the page served at `origin`. Records every request outside the origin (and refuses it),
-// every console error and every uncaught page error.
+// Opens the page served at `origin`. Records every request, and every one outside the origin
+// (which it refuses), every console error and every uncaught page error.
 export async function openPage(browser, origin) {
     const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
     const outside = [];
+    const requests = [];
     await context.route("**/*", (route) => {
         const url = route.request().url();
+        requests.push(url);
         if (new URL(url).origin === origin) return route.continue();
         outside.push(url);
         return route.abort("blockedbyclient");
@@ -86,5 +88,87 @@ export async function openPage(browser, origin) {
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
     await page.goto(origin + "/");
-    return { context, page, outside, consoleErrors };
+    return { context, page, requests, outside, consoleErrors };
+}
+
+// ---- The page's terminal --------------------------------------------------------------------
+
+// The PC colour of an ANSI palette index (PC blue is ANSI 4, and so on; bit 3 is "bright").
+const AnsiToPc = [0, 4, 2, 6, 1, 5, 3, 7];
+
+// Every cell of the page's terminal as { ch, fg, bg, blink } with PC colour numbers (the
+// terminal's default foreground reads as 7, its default background as 0, a colour outside the
+// sixteen as -1), and the cursor, 1-based.
+export async function readScreen(page) {
+    const raw = await page.evaluate(() => {
+        const terminal = window.addrmodesPage.terminal;
+        const buffer = terminal.buffer.active;
+        const cells = [];
+        for (let y = 0; y < terminal.rows; y++) {
+            const line = buffer.getLine(buffer.viewportY + y);
+            const row = [];
+            for (let x = 0; x < terminal.cols; x++) {
+                const cell = line.getCell(x);
+                row.push({
+                    ch: cell.getChars() || " ",
+                    fg: cell.isFgDefault() ? "default" : cell.isFgPalette() ? cell.getFgColor() : "other",
+                    bg: cell.isBgDefault() ? "default" : cell.isBgPalette() ? cell.getBgColor() : "other",
+                    blink: cell.isBlink() !== 0,
+                });
+            }
+            cells.push(row);
+        }
+        // Whether the cursor is shown is no part of xterm.js's public interface.
+        const hidden = terminal._core.coreService.isCursorHidden;
+        if (typeof hidden !== "boolean") throw new Error("xterm.js no longer tells the cursor state");
+        return { cells, cursor: { visible: !hidden, column: buffer.cursorX + 1, row: buffer.cursorY + 1 },
+                 size: { columns: terminal.cols, rows: terminal.rows } };
+    });
+    const colour = (value, fallback) =>
+        value === "default" ? fallback : typeof value === "number" && value < 16
+            ? AnsiToPc[value & 7] | (value & 8) : -1;
+    for (const row of raw.cells)
+        for (const cell of row) {
+            cell.fg = colour(cell.fg, 7);
+            cell.bg = colour(cell.bg, 0);
+        }
+    return raw;
+}
+
+// The key each name of the expectations file stands for, as Playwright presses it.
+const PlaywrightKeys = {
+    Enter: "Enter", Esc: "Escape", Space: "Space", Up: "ArrowUp", Down: "ArrowDown",
+    Backspace: "Backspace", "Alt+X": "Alt+x", "Ctrl+C": "Control+c",
+};
+
+// Starts recording what the page's terminal sends for keystrokes (its onData).
+export async function recordTerminalInput(page) {
+    await page.waitForFunction(() => window.addrmodesPage?.terminal);
+    await page.evaluate(() => {
+        window.sentByTerminal = [];
+        window.addrmodesPage.terminal.onData((data) => window.sentByTerminal.push(data));
+    });
+}
+
+// Waits until the program waits for a key once more than `waits` times, or has ended, and the
+// terminal has taken in all it was sent.
+export async function waitForProgram(page, waits) {
+    await page.waitForFunction(
+        (before) => {
+            const state = window.addrmodesPage;
+            return (state.keyWaits > before || state.state === "ended") && state.writesPending === 0;
+        },
+        waits, { timeout: 20000 });
+}
+
+// Presses the key the way a user does, waits for the program to take it, and returns what the
+// page's terminal sent for it.
+export async function pressKey(page, name) {
+    const before = await page.evaluate(() => ({
+        waits: window.addrmodesPage.keyWaits, sent: window.sentByTerminal.length,
+    }));
+    if (PlaywrightKeys[name]) await page.keyboard.press(PlaywrightKeys[name]);
+    else await page.keyboard.type(name);
+    await waitForProgram(page, before.waits);
+    return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
 }

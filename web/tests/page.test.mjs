@@ -1,0 +1,145 @@
+// The program in the web page (build/web, `make web`), in headless Chromium: the runs of the
+// shared expectations file read back from the page's terminal cell by cell, the ends of the
+// program as the page reports them, starting it again, and the page's own promises: nothing
+// fetched from outside its folder, no console errors, a font with every glyph the screen uses.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { Expectations, differences, expectedScreen, keyBytes, screenText } from "./expectations.mjs";
+import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
+         SourceDir, waitForProgram, WebDir } from "./support.mjs";
+import { cmapCodePoints, screenGlyphs } from "./font.mjs";
+
+if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
+    throw new Error(`no web build in ${WebDir}: run make web first`);
+
+let browser, withTheory, withoutTheory;
+
+before(async () => {
+    browser = await launchBrowser();
+    withTheory = await serveFolder(WebDir);
+    withoutTheory = await serveFolder(WebDir, { hidden: ["wm.h"] });
+});
+
+after(async () => {
+    await browser?.close();
+    await withTheory?.close();
+    await withoutTheory?.close();
+});
+
+// The console errors that are no fault of the page: with no theory file served, Chromium reports
+// the answer 404 to the page's request for it.
+function unexpectedErrors(opened, origin, theoryServed) {
+    return opened.consoleErrors.filter((error) =>
+        theoryServed || !(error.url === `${origin}/wm.h` && error.text.includes("404")));
+}
+
+async function expectScreen(page, name) {
+    const screen = await readScreen(page);
+    const found = differences(screen, expectedScreen(name));
+    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
+}
+
+async function pageStatus(page) {
+    return page.evaluate(() => ({
+        state: window.addrmodesPage.state,
+        exitCode: window.addrmodesPage.exitCode,
+        status: document.getElementById("status").textContent,
+        restartShown: !document.getElementById("restart").hidden,
+    }));
+}
+
+describe("the runs of the shared expectations", () => {
+    for (const run of Expectations.runs) {
+        test(run.name, async () => {
+            const server = run.theory_file ? withTheory : withoutTheory;
+            const opened = await openPage(browser, server.origin);
+            const { page } = opened;
+            try {
+                await recordTerminalInput(page);
+                await waitForProgram(page, 0);
+                for (const step of run.steps) {
+                    for (const key of step.keys)
+                        assert.equal(await pressKey(page, key), keyBytes(key),
+                                     `what the page's terminal sends for ${key}`);
+                    await expectScreen(page, step.screen);
+                }
+                const status = await pageStatus(page);
+                if (run.exit) {
+                    assert.equal(status.state, "ended");
+                    assert.equal(status.exitCode, run.exit.code);
+                    assert.match(status.status, new RegExp(`код выхода ${run.exit.code} /`));
+                    assert.match(status.status, new RegExp(`exit code ${run.exit.code}$`));
+                    assert.ok(status.restartShown, "the page offers to start the program again");
+                } else {
+                    assert.equal(status.state, "running");
+                    assert.ok(!status.restartShown);
+                }
+                assert.deepEqual(opened.outside, [], "requests outside the page's folder");
+                assert.deepEqual(unexpectedErrors(opened, server.origin, run.theory_file), []);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});
+
+describe("the page", () => {
+    test("starts the program again after it has ended, reading the theory file anew", async () => {
+        const opened = await openPage(browser, withTheory.origin);
+        const { page } = opened;
+        try {
+            await recordTerminalInput(page);
+            await waitForProgram(page, 0);
+            for (const key of ["Space", "Space", "Space", "Space", "Alt+X", "y"])
+                await pressKey(page, key);
+            assert.equal((await pageStatus(page)).exitCode, 1);
+            const waits = await page.evaluate(() => window.addrmodesPage.keyWaits);
+            await page.click("#restart");
+            await waitForProgram(page, waits);
+            const status = await pageStatus(page);
+            assert.equal(status.state, "running");
+            assert.ok(!status.restartShown);
+            await expectScreen(page, "title");
+            await pressKey(page, "Space");
+            await expectScreen(page, "theory page 1");
+            const theoryRequests = opened.requests.filter((url) => url.endsWith("/wm.h"));
+            assert.equal(theoryRequests.length, 2, "one request for wm.h per start");
+            assert.deepEqual(opened.outside, []);
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("is an 80x25 terminal in the font served beside it", async () => {
+        const opened = await openPage(browser, withTheory.origin);
+        const { page } = opened;
+        try {
+            await waitForProgram(page, 0);
+            const screen = await readScreen(page);
+            assert.deepEqual(screen.size, { columns: 80, rows: 25 });
+            const font = await page.evaluate(async () => {
+                await document.fonts.ready;
+                return [...document.fonts].map((face) => [face.family, face.status]);
+            });
+            assert.deepEqual(font, [["AddrmodesMono", "loaded"]]);
+            const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addrmodes.js", "/addrmodes.wasm",
+                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("its font has a glyph for each of the 256 code page 866 bytes", () => {
+        const glyphs = screenGlyphs(readFileSync(path.join(SourceDir, "console", "cp866.h"), "utf8"));
+        assert.equal(glyphs.length, 256);
+        const covered = cmapCodePoints(readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")));
+        const missing = glyphs.filter((ch) => !covered(ch.codePointAt(0)));
+        assert.deepEqual(missing, []);
+        // The check itself can fail: the font has nothing for a code point of a private use area.
+        assert.equal(covered(0xE000), false);
+    });
+});

@@ -81,11 +81,11 @@ void render_notice(TerminalShadow& shadow, std::string& out) {
     if (shadow.notice_shown) return;
     out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
     char notice[200];
-    int length =
-        std::snprintf(notice, sizeof notice,
-                      "Нужен терминал 80x24, сейчас %dx%d / Terminal must be 80x24, is %dx%d",
-                      shadow.terminal_columns, shadow.terminal_rows, shadow.terminal_columns,
-                      shadow.terminal_rows);
+    // Short enough for one line of a 60-column terminal.
+    int length = std::snprintf(notice, sizeof notice,
+                               "Нужен терминал 80x24, сейчас %dx%d / Need 80x24, now %dx%d",
+                               shadow.terminal_columns, shadow.terminal_rows,
+                               shadow.terminal_columns, shadow.terminal_rows);
     std::string_view text(notice, static_cast<std::size_t>(length));
     // The notice is cut to the terminal's width so that it never wraps or scrolls.
     int shown = 0;

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,16 +22,25 @@ namespace {
 
 termios SavedTermios;
 bool HaveSavedTermios = false;
-int TerminalFd = -1;
+int TerminalInputFd = -1, TerminalOutputFd = -1;
 int WakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t ResizePending = 0;
 volatile std::sig_atomic_t SuspendPending = 0;
+volatile std::sig_atomic_t ContinuePending = 0;
 volatile std::sig_atomic_t EndSignal = 0;
+volatile std::sig_atomic_t ProgramModeActive = 0;
 volatile std::sig_atomic_t EmergencyDone = 0;
 
 // What gives the terminal's own settings back: colours, cursor, cursor shape. Sent before the
 // settings themselves on every exit path.
 constexpr char RestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+
+// How long the way out may spend writing to a terminal that no longer reads: the process ends
+// within a second whatever the terminal does.
+constexpr long long EndWriteBudgetMs = 500;
+// On the way out a write is never larger than this, so that a terminal with room for some bytes
+// takes it without blocking.
+constexpr std::size_t EndWriteChunk = 256;
 
 void wake_main_loop() {
     int saved_errno = errno;
@@ -54,31 +64,58 @@ void on_suspend(int) {
     SuspendPending = 1;
     wake_main_loop();
 }
+void on_continue(int) {
+    ContinuePending = 1;
+    wake_main_loop();
+}
 void on_end(int sig) {
     EndSignal = sig;
     wake_main_loop();
 }
 
-// A crash: give the terminal its settings back once, then die of the same signal.
+// A crash: give the terminal its settings back once, then die of the same signal. Not from the
+// background, where the terminal belongs to someone else (and tcsetattr would stop the process).
 void on_fatal(int sig) {
-    if (!EmergencyDone) {
+    pid_t foreground = tcgetpgrp(TerminalInputFd);
+    if (!EmergencyDone && ProgramModeActive && (foreground < 0 || foreground == getpgrp())) {
         EmergencyDone = 1;
-        if (TerminalFd >= 0) {
-            ssize_t ignored = write(TerminalFd, RestoreSequence, sizeof RestoreSequence - 1);
-            (void)ignored;
-            if (HaveSavedTermios) tcsetattr(TerminalFd, TCSAFLUSH, &SavedTermios);
-        }
+        ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
+        (void)ignored;
+        if (HaveSavedTermios) tcsetattr(TerminalInputFd, TCSANOW, &SavedTermios);
     }
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
+// No SA_RESTART: a write blocked on a terminal that does not read returns, so that the end
+// signals are acted on. Every call here loops on EINTR itself.
 void install(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking poll returns at once with EINTR
+    action.sa_flags = 0;
     sigaction(sig, &action, nullptr);
+}
+
+void set_terminal_mode(int fd, int when, const termios& mode) {
+    while (tcsetattr(fd, when, &mode) != 0 && errno == EINTR) {
+    }
+}
+
+// Stops the process until SIGCONT. A shell's job stops with SIGTSTP sent to its whole process
+// group, the stop the shell waits for. But in an orphaned process group (no shell in the session
+// to continue it: a session leader started straight on a pseudo-terminal, a job whose shell has
+// gone) the kernel discards SIGTSTP, SIGTTIN and SIGTTOU with their default action. The stop is
+// synchronous for a single-threaded process, and a process that was stopped and continued has
+// run the SIGCONT handler before kill returns; so no SIGCONT seen means nothing stopped it, and
+// SIGSTOP, which is never discarded, stops it then.
+void stop_process() {
+    ContinuePending = 0;
+    install(SIGTSTP, SIG_DFL);
+    kill(0, SIGTSTP);
+    if (!ContinuePending && !EndSignal) raise(SIGSTOP);
+    install(SIGTSTP, on_suspend);
+    ContinuePending = 0;
 }
 
 long long now_ms() {
@@ -91,7 +128,8 @@ long long now_ms() {
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd) {
-    TerminalFd = output_fd;
+    TerminalInputFd = input_fd;
+    TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
     if (pipe(WakePipe) == 0) {
         for (int fd : WakePipe) {
@@ -102,10 +140,12 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     install(SIGINT, on_interrupt);
     install(SIGWINCH, on_resize);
     install(SIGTSTP, on_suspend);
+    install(SIGCONT, on_continue);
     install(SIGTERM, on_end);
     install(SIGHUP, on_end);
     install(SIGQUIT, on_end);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_fatal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        install(sig, on_fatal);
     signal(SIGPIPE, SIG_IGN);
     decoder_reset(decoder_);
     invalidate_shadow(shadow_);
@@ -130,16 +170,28 @@ void TerminalDevice::enter_program_mode() {
         raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        tcsetattr(input_fd_, TCSAFLUSH, &raw);
+        // From the background this stops the process (SIGTTOU) until it is in the foreground.
+        set_terminal_mode(input_fd_, TCSAFLUSH, raw);
     }
     in_program_mode_ = true;
+    ProgramModeActive = 1;
     invalidate_shadow(shadow_);
 }
 
+// Output processing is applied as bytes are written, so the settings can change at once: giving
+// the terminal back never waits for a terminal that does not read.
 void TerminalDevice::give_terminal_back() {
     write_all(RestoreSequence);
-    if (HaveSavedTermios) tcsetattr(input_fd_, TCSADRAIN, &SavedTermios);
+    if (HaveSavedTermios) set_terminal_mode(input_fd_, TCSANOW, SavedTermios);
     in_program_mode_ = false;
+    ProgramModeActive = 0;
+}
+
+// Whether the terminal is this process's to use. A terminal that cannot tell (not the controlling
+// terminal, or hung up) counts as ours: nothing waits for it.
+bool TerminalDevice::in_foreground() const {
+    pid_t foreground = tcgetpgrp(input_fd_);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 void TerminalDevice::mode_changed(std::uint16_t mode) {
@@ -169,28 +221,53 @@ void TerminalDevice::read_terminal_size() {
 
 // ---- Output ---------------------------------------------------------------------------------
 
-void TerminalDevice::write_all(std::string_view bytes) {
+// Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end signal
+// has come (a terminal that stopped reading must not keep the process from ending), and on the
+// way out when the terminal takes nothing more before the deadline.
+bool TerminalDevice::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = write(output_fd_, bytes.data(), bytes.size());
+        std::size_t chunk = bytes.size();
+        if (ending_) {
+            long long left = end_deadline_ms_ - now_ms();
+            pollfd out{output_fd_, POLLOUT, 0};
+            int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0 || !(out.revents & POLLOUT)) return false;
+            chunk = std::min(chunk, EndWriteChunk);
+        } else if (EndSignal) {
+            return false;
+        }
+        ssize_t n = write(output_fd_, bytes.data(), chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
+            if (errno == EAGAIN) {  // someone made the terminal non-blocking
                 pollfd out{output_fd_, POLLOUT, 0};
-                poll(&out, 1, -1);
+                poll(&out, 1, ending_ ? 0 : -1);
                 continue;
             }
-            return;  // the terminal is gone; the input side notices the hangup
+            return false;  // the terminal is gone; the input side notices the hangup
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
 
 void TerminalDevice::present() {
     if (!in_program_mode_ || given_back_) return;
     frame_.clear();
     render_frame(Screen, shadow_, frame_);
-    for (; pending_bells_ > 0; --pending_bells_) frame_ += '\a';
-    if (!frame_.empty()) write_all(frame_);
+    for (; pending_bells_ > 0; --pending_bells_)
+        frame_ += '\a';
+    // A frame cut short leaves the terminal unknown: the next one repaints everything.
+    if (!frame_.empty() && !write_all(frame_)) invalidate_shadow(shadow_);
+}
+
+// The shell's prompt, a report or the shell's job messages start on a fresh line below the
+// picture, in the terminal's default colours; on a 24-row terminal that line comes from
+// scrolling by one.
+std::string TerminalDevice::below_picture() const {
+    if (shadow_.terminal_rows > DrawnRows) return "\x1b[0m\x1b[25H";
+    return "\x1b[0m\x1b[" + std::to_string(shadow_.terminal_rows) + "H\r\n";
 }
 
 // ---- Signals --------------------------------------------------------------------------------
@@ -199,14 +276,18 @@ void TerminalDevice::handle_signals() {
     char drain[64];
     while (WakePipe[0] >= 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
     }
-    if (EndSignal) {
-        int sig = EndSignal;
-        if (sig == SIGHUP) hang_up();
-        end_process(128 + sig, ProcessEnd::PictureKept, {});
-    }
+    if (EndSignal) end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
     if (SuspendPending) {
         SuspendPending = 0;
         suspend();
+        if (EndSignal) end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
+    }
+    if (ContinuePending) {
+        // Continued after a stop that was not ours (SIGSTOP): the terminal may have been used
+        // meanwhile; take it again and repaint.
+        ContinuePending = 0;
+        if (in_program_mode_ && !given_back_) enter_program_mode();
+        ResizePending = 1;
     }
     if (ResizePending) {
         ResizePending = 0;
@@ -215,31 +296,32 @@ void TerminalDevice::handle_signals() {
     }
 }
 
+// Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).
 void TerminalDevice::suspend() {
-    present();
-    give_terminal_back();
-    signal(SIGTSTP, SIG_DFL);
-    // Stops here until the shell continues the process with SIGCONT.
-    kill(0, SIGTSTP);
-    install(SIGTSTP, on_suspend);
-    enter_program_mode();
+    bool ours = in_program_mode_ && !given_back_;
+    if (ours) {
+        present();
+        write_all(below_picture());
+        give_terminal_back();
+    }
+    stop_process();
+    // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back
+    // already, and taking it again from the background would stop the process once more.
+    if (EndSignal) return;
+    if (ours) enter_program_mode();
     read_terminal_size();
-}
-
-[[noreturn]] void TerminalDevice::hang_up() {
-    // The terminal is gone: nothing can be given back, and nothing is written.
-    in_program_mode_ = false;
-    std::_Exit(129);
 }
 
 // ---- Input ----------------------------------------------------------------------------------
 
+// A read of zero bytes (or an error) is the terminal hanging up, not a key.
 void TerminalDevice::read_input() {
     std::uint8_t bytes[512];
     ssize_t n = read(input_fd_, bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hang_up();
-    if (n < 0) return;
-    for (ssize_t i = 0; i < n; ++i) decoder_feed(decoder_, bytes[i], keys_);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
+    for (ssize_t i = 0; i < n; ++i)
+        decoder_feed(decoder_, bytes[i], keys_);
     last_byte_ms_ = now_ms();
 }
 
@@ -251,7 +333,7 @@ void TerminalDevice::resolve_stale_escape() {
 bool TerminalDevice::key_available() {
     if (!keys_.empty() || BreakRequested) return true;
     pollfd in{input_fd_, POLLIN, 0};
-    while (poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR))) {
+    while (poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
         read_input();
         if (!keys_.empty()) return true;
     }
@@ -259,6 +341,8 @@ bool TerminalDevice::key_available() {
     return !keys_.empty();
 }
 
+// Every wait is one blocking poll on the terminal and the self-pipe; the only timed wait is the
+// short one after a lone ESC or a sequence cut short.
 Key TerminalDevice::next_key() {
     for (;;) {
         if (BreakRequested) return BreakKey;
@@ -277,31 +361,22 @@ Key TerminalDevice::next_key() {
             decoder_timeout(decoder_, keys_);
             continue;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_input();
     }
 }
 
 // ---- The end --------------------------------------------------------------------------------
 
 void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view report) {
-    if (how == ProcessEnd::PictureKept && in_program_mode_) {
+    ending_ = true;
+    end_deadline_ms_ = now_ms() + EndWriteBudgetMs;
+    // A stopped job ended from the shell may be in the background: the terminal is not ours.
+    bool ours = in_program_mode_ && in_foreground();
+    if (ours && how == ProcessEnd::PictureKept) {
         present();
-        // The shell's prompt, and the report, start on a fresh line below the picture; on a
-        // 24-row terminal that line comes from scrolling by one.
-        std::string below = "\x1b[0m";
-        if (shadow_.terminal_rows > DrawnRows) {
-            below += "\x1b[25H";
-        } else {
-            below += "\x1b[";
-            below += std::to_string(shadow_.terminal_rows);
-            below += "H\r\n";
-        }
-        write_all(below);
-        write_all(report);
-        give_terminal_back();
-    } else {
-        write_all(report);
-        if (in_program_mode_) give_terminal_back();
+        write_all(below_picture());
     }
+    write_all(report);
+    if (ours) give_terminal_back();
     std::_Exit(exit_code);
 }

@@ -1,0 +1,446 @@
+// The life of the real binary on a terminal, as a terminal user lives it: the terminal resized
+// under it, Ctrl+Z and `fg`, the ends it did not choose (SIGTERM, SIGHUP, SIGQUIT, the terminal
+// closed), no terminal at all, and a long idle wait. After each end where the terminal remains, it
+// must be as the program found it: its settings, a visible cursor of the default shape, and the
+// default colours.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tests/support/e2e_session.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The 80x24 cells the program draws (row 25 never is), with the cursor where it is shown.
+std::string picture(const PtyTerminal& t) {
+    std::string out;
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            ScreenCell c = t.cell(column, row);
+            out += std::to_string(static_cast<unsigned long>(c.ch)) + ',' + std::to_string(c.fg) +
+                   ',' + std::to_string(c.bg) + (c.blink ? "b;" : ";");
+        }
+    }
+    if (t.cursor_visible())
+        out += "cursor " + std::to_string(t.cursor_column()) + ',' + std::to_string(t.cursor_row());
+    return out;
+}
+
+bool blank_beyond_picture(const PtyTerminal& t) {
+    for (int row = 1; row <= t.rows(); ++row)
+        for (int column = row <= 24 ? 81 : 1; column <= t.columns(); ++column)
+            if (t.cell(column, row).ch != U' ') return false;
+    return true;
+}
+
+// The program's terminal, from its standard input: the test writes to it after the program has
+// given it back, to see in which colours the next character comes out.
+std::string terminal_path(pid_t pid) {
+    char path[PATH_MAX];
+    std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+    ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The process state letter of /proc/<pid>/stat: 'T' when stopped.
+char process_state(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t close = content.rfind(')');
+    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
+}
+
+// The terminal as the program found it: settings, cursor shown in the default shape (DECSCUSR 0
+// reads as libvterm's block), and a character written now in the default colours.
+void expect_terminal_given_back(PtyTerminal& t, const std::string& tty) {
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+    EXPECT_TRUE(t.cursor_visible());
+    EXPECT_EQ(t.cursor_shape(), 1);
+    int column = t.cursor_column(), row = t.cursor_row();
+    int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0) << tty;
+    EXPECT_EQ(write(fd, "Z", 1), 1);
+    close(fd);
+    ASSERT_TRUE(t.wait_until([&] { return t.cell(column, row).ch == U'Z'; })) << t.screen_text();
+    ScreenCell z = t.cell(column, row);
+    EXPECT_TRUE(z.fg_default && z.bg_default && !z.blink) << "colours not reset";
+}
+
+// Menu item 1, direct addressing, with the first two digits of the code typed: the program waits
+// in the code field, its cursor shown as an underline after "10".
+void start_code_101(PtyTerminal& t) {
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    ASSERT_TRUE(send_and_wait_for_change(t, "\r"));
+    ASSERT_TRUE(send_and_wait_for_change(t, "1"));
+    ASSERT_TRUE(send_and_wait_for_change(t, "0"));
+    ASSERT_EQ(t.text_at(35, 8, 2), "10");
+    ASSERT_TRUE(t.cursor_visible());
+    ASSERT_EQ(t.cursor_shape(), 2);
+}
+
+// The code field still holds "10": the third digit and Enter give the result for 101 (window row
+// 5 + 14, terminal row 20).
+void finish_code_101(PtyTerminal& t) {
+    ASSERT_TRUE(send_and_wait_for_change(t, "1"));
+    ASSERT_TRUE(send_and_wait_for_change(t, "\r"));
+    EXPECT_EQ(t.text_at(35, 8, 3), "101");
+    EXPECT_EQ(t.text_at(14, 20, 15), "Aисп = Aк = 101") << t.screen_text();
+}
+
+bool shows_notice(const PtyTerminal& t, const std::string& found) {
+    std::string notice = "Нужен терминал 80x24, сейчас " + found + " / Need 80x24, now " + found;
+    if (t.row_text(1).rfind(notice, 0) != 0) return false;
+    for (int row = 2; row <= t.rows(); ++row)
+        if (t.row_text(row) != std::string(static_cast<std::size_t>(t.columns()), ' '))
+            return false;
+    return !t.cursor_visible();
+}
+
+TEST(TerminalResize, NoticeWhenTooSmallAndTheSameScreenBackWithTheCodeStillHalfTyped) {
+    // 80x24 is enough: the whole screen but row 25, nothing scrolled.
+    PtyTerminal t{program_options(80, 24)};
+    ASSERT_NO_FATAL_FAILURE(start_code_101(t));
+    EXPECT_EQ(t.cell(1, 1).ch, U'╒');
+    EXPECT_EQ(t.cell(80, 24).ch, U'╛');
+    std::string before = picture(t);
+
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_until([&] { return shows_notice(t, "60x20"); })) << t.screen_text();
+
+    t.resize(100, 30);  // larger than needed: the picture at the top-left, blanks beyond
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    EXPECT_TRUE(blank_beyond_picture(t));
+
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    EXPECT_EQ(t.row_text(25), std::string(80, ' '));
+    ASSERT_NO_FATAL_FAILURE(finish_code_101(t));
+}
+
+TEST(TerminalResize, ATheoryPageAndTheExitPromptSurviveIt) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(t.wait_for_screen_text("НОРИС") && t.settle(60ms));
+    ASSERT_TRUE(send_and_wait_for_change(t, " "));  // theory page 1
+    ASSERT_TRUE(send_and_wait_for_change(t, " "));  // theory page 2
+    std::string page_two = picture(t);
+    t.resize(79, 25);
+    ASSERT_TRUE(t.wait_until([&] { return shows_notice(t, "79x25"); })) << t.screen_text();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == page_two; })) << t.screen_text();
+    // Still on page 2: one key to page 3, one more to the menu.
+    ASSERT_TRUE(send_and_wait_for_change(t, " "));
+    EXPECT_FALSE(t.screen_contains("Меню"));
+    ASSERT_TRUE(send_and_wait_for_change(t, " "));
+    ASSERT_TRUE(t.wait_for_screen_text("Меню"));
+
+    ASSERT_TRUE(send_and_wait_for_change(t, "\x1bx"));
+    ASSERT_EQ(t.text_at(51, 19, 11), "Выход Y/N ?");
+    std::string prompt = picture(t);
+    t.resize(80, 23);
+    ASSERT_TRUE(t.wait_until([&] { return shows_notice(t, "80x23"); })) << t.screen_text();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == prompt; })) << t.screen_text();
+    t.send("y");  // the prompt still waits for its answer
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+}
+
+TEST(TerminalSuspend, CtrlZGivesTheTerminalBackAndStopsAndSigcontRepaintsTheSameScreen) {
+    PtyTerminal t{program_options()};
+    ASSERT_NO_FATAL_FAILURE(start_code_101(t));
+    std::string tty = terminal_path(t.pid());
+    std::string before = picture(t);
+
+    t.send("\x1a");  // Ctrl+Z: SIGTSTP from the terminal
+    ASSERT_TRUE(t.wait_until([&] { return process_state(t.pid()) == 'T'; })) << "not stopped";
+    t.settle(60ms);
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(t, tty));
+    EXPECT_EQ(t.cursor_row(), 25);  // below the picture, which stays
+    EXPECT_EQ(t.cell(1, 1).ch, U'╒');
+
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    EXPECT_EQ(t.row_text(25), std::string(80, ' '));                  // the test's "Z" is gone
+    EXPECT_NE(t.terminal_settings(), t.initial_terminal_settings());  // raw again
+    EXPECT_EQ(t.cursor_shape(), 2);
+    ASSERT_NO_FATAL_FAILURE(finish_code_101(t));
+
+    // Suspended a second time from the result, and continued again.
+    before = picture(t);
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_until([&] { return process_state(t.pid()) == 'T'; })) << "not stopped";
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    EXPECT_TRUE(t.running());
+}
+
+// The program as a job of a shell with job control: the shell must see it stopped by SIGTSTP
+// (status 128 + 20), find its terminal given back, and `fg` must bring the same screen back.
+TEST(TerminalSuspend, AsAShellJobItStopsWithSigtstpAndFgBringsItBack) {
+    PtyOptions options = program_options();
+    options.program = "/bin/bash";
+    options.arguments = {"-c",
+                         "set -m; ./addrmodes; echo \"stopped with $?\"; read line; fg; "
+                         "echo \"ended with $?\"; read line"};
+    PtyTerminal t{options};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    std::string before = picture(t);
+
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_for_screen_text("stopped with 148")) << t.screen_text();
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+    EXPECT_TRUE(t.cursor_visible());
+
+    t.send("\r");  // the shell's `fg`
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    ASSERT_TRUE(send_and_wait_for_change(t, "\x1bx"));
+    t.send("y");
+    ASSERT_TRUE(t.wait_for_screen_text("ended with 1")) << t.screen_text();
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+    t.send("\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// `kill %1` on the stopped job sends SIGTERM and SIGCONT: the program, continued in the
+// background, must end at once without taking the terminal from the shell again (which would
+// stop it anew on SIGTTOU). The shell's `wait` may still see the job stopped (148) until it has
+// heard of the continue, hence the loop.
+TEST(TerminalSuspend, KilledWhileStoppedItEndsWithoutTakingTheTerminalAgain) {
+    PtyOptions options = program_options();
+    options.program = "/bin/bash";
+    options.arguments = {"-c",
+                         "set -m; ./addrmodes; echo \"stopped with $?\"; read line; kill %1; "
+                         "s=148; while [ $s = 148 ]; do wait %1 2>/dev/null; s=$?; done; "
+                         "echo \"ended with $s\"; read line"};
+    PtyTerminal t{options};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_for_screen_text("stopped with 148")) << t.screen_text();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_screen_text("ended with 143")) << t.screen_text();
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+    t.send("\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+struct EndCase {
+    const char* name;
+    int signal;         // sent to the process, or 0
+    const char* typed;  // typed on the terminal, or nullptr
+    int exit_code;
+};
+
+class TerminalEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalEnds, EndsWithItsCodeAndGivesTheTerminalBackUnderThePicture) {
+    const EndCase& end = GetParam();
+    PtyTerminal t{program_options()};
+    ASSERT_NO_FATAL_FAILURE(start_code_101(t));
+    std::string tty = terminal_path(t.pid());
+    if (end.signal != 0) t.signal(end.signal);
+    if (end.typed != nullptr) t.send(end.typed);
+    EXPECT_EQ(t.wait_exit(), end.exit_code);
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(t, tty));
+    EXPECT_EQ(t.text_at(30, 4, 20), "│ ПРЯМАЯ АДРЕСАЦИЯ │");  // the picture stays
+    EXPECT_EQ(t.cursor_row(), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalEnds,
+                         ::testing::Values(EndCase{"Sigterm", SIGTERM, nullptr, 143},
+                                           EndCase{"Sighup", SIGHUP, nullptr, 129},
+                                           EndCase{"Sigquit", SIGQUIT, nullptr, 131},
+                                           EndCase{"CtrlBackslash", 0, "\x1c", 131}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Without the harness: a terminal the test can close, and no terminal at all -------------
+
+struct Pty {
+    int master = -1;
+    std::string slave;
+};
+
+Pty open_pty() {
+    Pty pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) return pty;
+    pty.slave = ptsname(pty.master);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ioctl(pty.master, TIOCSWINSZ, &size);
+    return pty;
+}
+
+// Starts the program in its build directory, in a new session, on the three descriptors that
+// `open_fd` opens in the child (it returns -1 on failure). With `controlling`, standard input's
+// terminal becomes the session's controlling terminal, as a terminal emulator starts a shell.
+template <typename OpenFd>
+pid_t start_program(OpenFd open_fd, bool controlling) {
+    std::string binary = ADDRMODES_BINARY;
+    std::string directory = addrmodes_binary_directory();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setsid();
+    for (int target = 0; target < 3; ++target) {
+        int fd = open_fd(target);
+        if (fd < 0 || dup2(fd, target) < 0) _exit(126);
+        if (fd > 2) close(fd);
+    }
+    if (controlling && ioctl(0, TIOCSCTTY, 0) != 0) _exit(126);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    char* argv[] = {binary.data(), nullptr};
+    execve(binary.c_str(), argv, environ);
+    _exit(127);
+}
+
+// The exit code, or 128 + the signal; -1 if the process has not ended within 10 s.
+int wait_for_exit(pid_t pid) {
+    for (int slice = 0; slice < 500; ++slice) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Reads the master until `text` has come (true) or 10 s have passed.
+bool read_until(int master, const std::string& text) {
+    std::string output;
+    for (int slice = 0; slice < 500 && output.find(text) == std::string::npos; ++slice) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+    return output.find(text) != std::string::npos;
+}
+
+class TerminalClosed : public ::testing::TestWithParam<bool> {};
+
+// Closing the emulator: as the controlling terminal, the kernel sends SIGHUP; as a terminal that
+// is only open, the program sees its input end. Both end with 129.
+TEST_P(TerminalClosed, EndsWith129) {
+    bool controlling = GetParam();
+    Pty pty = open_pty();
+    ASSERT_FALSE(pty.slave.empty());
+    pid_t pid = start_program(
+        [&](int) { return open(pty.slave.c_str(), O_RDWR | (controlling ? 0 : O_NOCTTY)); },
+        controlling);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(read_until(pty.master, "НОРИС"));
+    close(pty.master);
+    EXPECT_EQ(wait_for_exit(pid), 129);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, TerminalClosed, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ControllingTerminal"
+                                                           : "OpenTerminal");
+                         });
+
+std::string file_content(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct Redirection {
+    const char* name;
+    bool input_is_terminal;
+    bool output_is_terminal;
+};
+
+class NotATerminal : public ::testing::TestWithParam<Redirection> {};
+
+TEST_P(NotATerminal, OneLineOnStandardErrorExit64AndNothingDrawn) {
+    const Redirection& r = GetParam();
+    Pty pty = open_pty();
+    ASSERT_FALSE(pty.slave.empty());
+    char directory_template[] = "/tmp/addrmodes-notty-XXXXXX";
+    ASSERT_NE(mkdtemp(directory_template), nullptr);
+    std::string directory = directory_template;
+    std::string output = directory + "/output", errors = directory + "/errors";
+    pid_t pid = start_program(
+        [&](int target) {
+            if (target == 0)
+                return r.input_is_terminal ? open(pty.slave.c_str(), O_RDONLY | O_NOCTTY)
+                                           : open("/dev/null", O_RDONLY);
+            if (target == 1)
+                return r.output_is_terminal
+                           ? open(pty.slave.c_str(), O_WRONLY | O_NOCTTY)
+                           : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            return open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        },
+        false);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_for_exit(pid), 64);
+
+    std::string message = file_content(errors);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.back(), '\n');
+    EXPECT_EQ(message.find('\x1b'), std::string::npos);
+    if (!r.output_is_terminal) {
+        EXPECT_EQ(file_content(output), "");
+    } else {
+        int flags = fcntl(pty.master, F_GETFL);
+        fcntl(pty.master, F_SETFL, flags | O_NONBLOCK);
+        char byte;
+        EXPECT_LE(read(pty.master, &byte, 1), 0) << "something was drawn";
+    }
+    close(pty.master);
+    unlink(output.c_str());
+    unlink(errors.c_str());
+    rmdir(directory.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, NotATerminal,
+    ::testing::Values(Redirection{"InputFromDevNullOutputToFile", false, false},
+                      Redirection{"OutputToFile", true, false},
+                      Redirection{"InputFromDevNull", false, true}),
+    [](const ::testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
+
+// ---- Idle -----------------------------------------------------------------------------------
+
+// Waiting for a key is a blocking read: over seconds of idle the CPU time stays where it was (a
+// busy loop would add about 100 ticks a second). Measured after a sequence cut short, whose
+// resolution is the one timed wait, and in the menu.
+TEST(TerminalIdle, WaitingForAKeyUsesNoCpu) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    t.send("\x1b[");
+    t.settle(200ms);
+    long before = t.child_cpu_ticks();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(3s);
+    long after = t.child_cpu_ticks();
+    EXPECT_LE(after - before, 10) << "CPU ticks while idle";
+    // Still waiting, and still answering.
+    ASSERT_TRUE(send_and_wait_for_change(t, "\x1b[B"));
+    EXPECT_EQ(t.cell(11, 9).bg, 1);
+}
+
+}  // namespace

@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 TEST_PACKAGES := cmake g++ clang libgtest-dev libvterm-dev pkg-config make
 FUZZ_SECONDS ?= 600
 
-.PHONY: build run test deps test-gcc test-clang test-sanitize fuzz bench clean web test-web web-deps \
-  test-web-deps
+.PHONY: build run test deps test-gcc test-clang test-sanitize fuzz bench bench-deps clean web test-web \
+  web-deps test-web-deps
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
@@ -107,6 +107,27 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 # The browser tests: headless Chromium (Debian's) driven by playwright-core, against build/web.
 test-web: test-web-deps web
 	node --test web/tests/
+
+# ---- The benchmarks (bench/): cost per key, bytes per frame against a lower bound, ncurses and a
+# naive redraw, start-up, idle and a huge theory file; one summary table at the end.
+BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev valgrind
+
+bench-deps:
+	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "The benchmarks need these Debian packages. Install them with:"; \
+	    echo "  sudo apt-get install -y $$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+bench: bench-deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON
+	cmake --build build/bench -j$(JOBS)
+	bench/run_benchmarks.sh build/bench
 
 clean:
 	rm -rf build

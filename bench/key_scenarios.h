@@ -1,0 +1,44 @@
+// The representative keys whose cost is measured, and the driver that runs the whole program
+// through the rendering device around them: any number of times the measured key, with untimed
+// keys in between that bring the program back to where the key can be typed again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/rendering_device.h"
+#include "console/device.h"
+#include "tests/support/program_runner.h"
+
+struct KeyScenario {
+    std::string_view name;
+    std::vector<Key> lead_in;  // from start-up to the first place where `measured` is typed
+    Key measured;
+    std::vector<Key> between;   // after each measured key, back to where it is typed again
+    int per_run = 0;            // measured keys in one run of the program; 0: no limit
+    std::vector<Key> lead_out;  // after the last of a run, before the run is given up
+};
+
+// menu_move, digit_in_field, demonstration_repetition, theory_page_turn.
+const std::vector<KeyScenario>& key_scenarios();
+const KeyScenario* find_key_scenario(std::string_view name);
+
+// Runs the program from start-up in `directory` through `device` until it waits for a key with
+// none left in its script (or ends). The working directory is given back afterwards.
+RunOutcome run_rendered(RenderingDevice& device, const std::string& directory);
+
+// Runs `scenario` (restarting the program whenever a run has had its `per_run` keys). Before each
+// measured key `begin_key` is asked whether to go on; `end_key` is called once the program has
+// handled it and rendered its frame, as it waits for the next key, with that frame's size.
+void drive_key_scenario(const KeyScenario& scenario, const std::string& directory,
+                        const std::function<bool()>& begin_key,
+                        const std::function<void(std::size_t frame_bytes)>& end_key);
+
+// A scratch directory holding the shipped theory file.
+struct BenchDirectory {
+    ScratchDirectory directory;
+    BenchDirectory();
+    const std::string& path() const { return directory.path(); }
+};

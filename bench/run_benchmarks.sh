@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every benchmark from a build directory configured with -DADDRMODES_BENCH=ON (make bench does
+# both) and prints one summary table at the end. Usage: bench/run_benchmarks.sh [BUILD_DIR]
+# Environment: ADDRMODES_IDLE_SECONDS (30), ADDRMODES_STARTUP_RUNS (21), ADDRMODES_KEY_COUNT (1000,
+# keys counted under callgrind per scenario).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build/bench}
+programs=$build/bench
+export ADDRMODES_IDLE_SECONDS=${ADDRMODES_IDLE_SECONDS:-30}
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+export ADDRMODES_BENCH_SUMMARY=$summary
+
+echo "== Machine"
+echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs; $(uname -sr)"
+echo "commit $(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+
+echo
+echo "== 1. Cost per key (from the key's arrival to the next wait, its frame rendered)"
+"$programs/key_cost_bench" --benchmark_color=false
+echo
+echo "Instructions per key, counted by callgrind (hardware counters: $(perf stat -x, -e instructions true 2>&1 >/dev/null | grep -q 'not supported' && echo 'not supported here' || echo 'not used, callgrind isolates the key'))"
+"$here/instructions_per_key.sh" "$programs/key_instructions" "${ADDRMODES_KEY_COUNT:-1000}"
+
+echo
+echo "== 2. Bytes per frame"
+"$programs/bytes_per_frame"
+
+echo
+echo "== 3-5. The program in a pseudo-terminal: start-up, idle, huge theory file"
+"$programs/terminal_runs" startup idle huge
+
+echo
+echo "== Summary"
+awk -F'\t' '{ printf "%-46s %14s  %s\n", $1, $2, $3 }' "$summary"

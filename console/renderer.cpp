@@ -1,26 +1,37 @@
 #include "console/renderer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 void append_number(std::string& out, int n) {
     char digits[12];
-    int length = std::snprintf(digits, sizeof digits, "%d", n);
-    out.append(digits, static_cast<std::size_t>(length));
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (length > 0)
+        out += digits[--length];
 }
 
+// The cursor's column after a write into the last one: the terminal waits to wrap, and only an
+// explicit placement is sure to put the cursor anywhere.
+constexpr int PendingWrap = ScreenWidth + 1;
+
+// Moves by CSI sequences only (no CR, LF or BS), so that no control byte but the bell is ever sent:
+// forward or back in the same row by the distance, anywhere else by the position.
 void move_cursor(std::string& out, TerminalShadow& shadow, int column, int row) {
-    if (shadow.cursor_row == row && shadow.cursor_column == column) return;
-    if (shadow.cursor_row == row && shadow.cursor_column > 0 && shadow.cursor_column < column) {
-        out += "\x1b[";
-        if (column - shadow.cursor_column > 1) append_number(out, column - shadow.cursor_column);
-        out += 'C';
-    } else if (column == 1 && row == 1) {
-        out += "\x1b[H";
+    int from = shadow.cursor_column;
+    if (shadow.cursor_row == row && from == column) return;
+    out += "\x1b[";
+    if (shadow.cursor_row == row && from > 0 && from < PendingWrap) {
+        int distance = column > from ? column - from : from - column;
+        if (distance > 1) append_number(out, distance);
+        out += column > from ? 'C' : 'D';
     } else {
-        out += "\x1b[";
-        append_number(out, row);
+        if (row > 1 || column > 1) append_number(out, row);
         if (column > 1) {
             out += ';';
             append_number(out, column);
@@ -77,6 +88,51 @@ void set_colours(std::string& out, TerminalShadow& shadow, TextAttribute attr) {
     shadow.attribute_known = true;
 }
 
+// Writes again the few unchanged cells between the cursor and the changed cell at `column` when
+// that costs fewer bytes than moving over them: they must be in the colours in force. True when
+// done.
+bool rewrite_gap(std::string& out, TerminalShadow& shadow, const Cell* cells, int column, int row) {
+    int from = shadow.cursor_column;
+    if (shadow.cursor_row != row || from <= 0 || from >= column || !shadow.attribute_known)
+        return false;
+    int bytes = 0;
+    for (int c = from; c < column; ++c) {
+        if (cells[c - 1].attr != shadow.attribute) return false;
+        bytes += cp866::Utf8Glyphs[cells[c - 1].ch].length;
+    }
+    int move = column - from > 1 ? 4 : 3;  // CSI C, CSI n C
+    if (bytes >= move) return false;
+    for (int c = from; c < column; ++c) {
+        const cp866::Utf8& glyph = cp866::Utf8Glyphs[cells[c - 1].ch];
+        out.append(glyph.bytes.data(), glyph.length);
+    }
+    shadow.cursor_column = column;
+    return true;
+}
+
+bool is_blank(const Cell& cell) {
+    return cell.ch == ' ' || cell.ch == 0;
+}
+
+// How many cells from `column` on to erase at once, or 0 when writing them costs no more: a run of
+// blanks of one attribute (the cleared parts of a window), up to its last changed cell. After an
+// erase the cursor has not moved, so when a changed cell follows the run directly, that move is
+// counted too.
+int erasable_run(const Cell* cells, const Cell* shown, bool known, int column) {
+    const Cell& first = cells[column - 1];
+    if (!is_blank(first)) return 0;
+    int end = column;  // one past the run
+    while (end <= ScreenWidth && is_blank(cells[end - 1]) && cells[end - 1].attr == first.attr)
+        ++end;
+    while (known && end - 1 > column && shown[end - 2] == cells[end - 2])
+        --end;
+    int length = end - column;
+    int digits = length < 10 ? 1 : 2;
+    bool changed_next = end <= ScreenWidth && !(known && shown[end - 1] == cells[end - 1]);
+    int cost = 3 + digits + (changed_next ? 3 + digits : 0);
+    return cost < length ? length : 0;
+}
+
 void render_notice(TerminalShadow& shadow, std::string& out) {
     if (shadow.notice_shown) return;
     out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
@@ -122,32 +178,46 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
         shadow.cursor_row = 1;
     }
     for (int row = 1; row <= DrawnRows; ++row) {
-        for (int column = 1; column <= ScreenWidth; ++column) {
-            const Cell& cell = model.cells[row - 1][column - 1];
-            Cell& shown = shadow.cells[row - 1][column - 1];
-            if (shadow.cells_known && shown == cell) continue;
-            move_cursor(out, shadow, column, row);
+        const Cell* cells = model.cells[row - 1];
+        Cell* shown = shadow.cells[row - 1];
+        if (shadow.cells_known && std::memcmp(cells, shown, sizeof shadow.cells[0]) == 0) continue;
+        for (int column = 1; column <= ScreenWidth;) {
+            const Cell& cell = cells[column - 1];
+            if (shadow.cells_known && shown[column - 1] == cell) {
+                ++column;
+                continue;
+            }
+            if (!rewrite_gap(out, shadow, cells, column, row))
+                move_cursor(out, shadow, column, row);
             set_colours(out, shadow, cell.attr);
+            int erased = erasable_run(cells, shown, shadow.cells_known, column);
+            if (erased > 0) {
+                // ECH paints blanks in the colours in force and leaves the cursor where it is.
+                out += "\x1b[";
+                append_number(out, erased);
+                out += 'X';
+                std::memcpy(shown + column - 1, cells + column - 1,
+                            sizeof(Cell) * static_cast<std::size_t>(erased));
+                column += erased;
+                continue;
+            }
             const cp866::Utf8& glyph = cp866::Utf8Glyphs[cell.ch];
             out.append(glyph.bytes.data(), glyph.length);
-            shown = cell;
-            // After the last column the terminal waits to wrap: its cursor position is unknown
-            // until the next explicit move.
-            shadow.cursor_column = column < ScreenWidth ? column + 1 : 0;
-            if (column == ScreenWidth) shadow.cursor_row = 0;
+            shown[column - 1] = cell;
+            shadow.cursor_column = column < ScreenWidth ? column + 1 : PendingWrap;
+            ++column;
         }
     }
     shadow.cells_known = true;
 
     bool visible = model.cursor_visible && model.cursor_row <= DrawnRows;
-    if (visible) {
-        move_cursor(out, shadow, model.cursor_column, model.cursor_row);
-        if (!shadow.cursor_state_known || shadow.cursor_shape != model.cursor_shape ||
-            !shadow.cursor_visible) {
-            // DECSCUSR 3: blinking underline, as the PC's text cursor; 1: blinking block.
-            out += model.cursor_shape == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
-            shadow.cursor_shape = model.cursor_shape;
-        }
+    if (visible) move_cursor(out, shadow, model.cursor_column, model.cursor_row);
+    // The shape holds while the cursor is hidden: it is sent once after the shadow is forgotten,
+    // and again only when it changes.
+    if (!shadow.cursor_state_known || (visible && shadow.cursor_shape != model.cursor_shape)) {
+        // DECSCUSR 3: blinking underline, as the PC's text cursor; 1: blinking block.
+        out += model.cursor_shape == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
+        shadow.cursor_shape = model.cursor_shape;
     }
     if (!shadow.cursor_state_known || shadow.cursor_visible != visible) {
         out += visible ? "\x1b[?25h" : "\x1b[?25l";

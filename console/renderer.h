@@ -16,7 +16,9 @@ struct TerminalShadow {
     bool cells_known;         // false: every cell must be drawn
     TextAttribute attribute;  // the colours in force on the terminal
     bool attribute_known;
-    int cursor_column, cursor_row;  // where the terminal's cursor stands; 0: unknown
+    // Where the terminal's cursor stands; 0: unknown. Column ScreenWidth + 1: just after a write
+    // into the last column, waiting to wrap.
+    int cursor_column, cursor_row;
     bool cursor_visible;
     bool cursor_state_known;
     CursorShape cursor_shape;

@@ -177,11 +177,11 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
 }
 
 // What is wrong in a stretch of output: a byte that is no UTF-8, a control character, a C1 code
-// point, or an escape sequence other than the renderer's own (cursor moves, colours, cursor
+// point, or an escape sequence other than the renderer's own (cursor moves, erasing, colours, cursor
 // visibility and shape). BEL is counted, not wrong. Empty when nothing is.
 std::string foreign_controls(std::string_view output, int& bells) {
     static const std::regex own_sequence(
-        "\x1b\\[(\\d+(;\\d+)*)?[HCm]|\x1b\\[\\?25[hl]|\x1b\\[\\d q");
+        "\x1b\\[(\\d+(;\\d+)*)?[HCDXm]|\x1b\\[\\?25[hl]|\x1b\\[\\d q");
     for (std::size_t i = 0; i < output.size();) {
         auto byte = static_cast<unsigned char>(output[i]);
         if (byte == 0x1B) {

@@ -1,0 +1,68 @@
+// Arbitrary terminal bytes, through the key decoder, typed into the whole program on the scripted
+// device with the shipped theory file. The input is chunks: a header byte, then (header & 127)
+// terminal bytes, then a pause longer than the escape delay; with the header's high bit the
+// chunk's keys arrive as one burst (all but the first typed ahead), otherwise one key each time
+// the program waits. At every wait the screen must be sound; the run may end only by Alt+X and
+// "y" (exit 1, the screen given back) or by Ctrl+C (exit 255, the picture kept).
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "tests/fuzz/fuzz_checks.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+const ScratchDirectory& program_directory() {
+    static ScratchDirectory directory;
+    static const bool written = [] {
+        std::ifstream shipped(ADDRMODES_SOURCE_DIR "/data/wm.h", std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()};
+        fuzz_check(text.size() > 0, "the shipped theory file can be read");
+        directory.write_file("wm.h", text);
+        return true;
+    }();
+    (void)written;
+    return directory;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const ScratchDirectory& directory = program_directory();
+    ScriptedDevice device;
+    KeyDecoder decoder;
+    decoder_reset(decoder);
+    KeyQueue keys;
+    std::size_t i = 0;
+    while (i < size) {
+        std::uint8_t header = data[i];
+        std::size_t end = i + 1 + (header & 127);
+        for (++i; i < end && i < size; ++i)
+            decoder_feed(decoder, data[i], keys);
+        decoder_timeout(decoder, keys);
+        std::vector<Key> burst;
+        while (!keys.empty())
+            burst.push_back(keys.pop());
+        if (header & 128)
+            device.type(burst);
+        else
+            device.type_each(burst);
+    }
+    device.on_wait = [] { check_running_screen(); };
+
+    RunOutcome outcome = run_scripted(device, directory.path());
+    if (!outcome.ended) return 0;
+    if (outcome.how == ProcessEnd::Restored) {
+        fuzz_check(outcome.exit_code == 1, "a restored end is Alt+X and y, exit code 1");
+        check_restored_screen();
+    } else {
+        fuzz_check(outcome.exit_code == 255, "a kept picture is Ctrl+C, exit code 255");
+        check_running_screen();
+    }
+    fuzz_check(outcome.report.empty(), "no report without a theory file error");
+    return 0;
+}

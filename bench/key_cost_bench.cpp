@@ -2,10 +2,11 @@
 // each timed from its arrival to the program's next wait (its frame rendered). The untimed keys
 // that lead back to where the key can be typed again are left out of the time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/key_scenarios.h"
 #include "bench/summary.h"
@@ -36,31 +37,39 @@ void run_key_scenario(benchmark::State& state, const KeyScenario* scenario) {
 // The console report, and each key's time (and frame size) kept for the summary table.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    // In colour only on a terminal, so that a saved report reads plainly.
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
-            Figures& figures = figures_[run.benchmark_name()];
-            figures.microseconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            // "menu_move/manual_time": the scenario's name.
+            std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            Figures figures{
+                name,
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6,
+                0};
             auto bytes = run.counters.find("frame_bytes");
             if (bytes != run.counters.end()) figures.frame_bytes = bytes->second.value;
+            figures_.push_back(figures);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void write_summary() const {
-        for (const auto& [name, figures] : figures_) {
-            add_summary("time per key, " + name, figures.microseconds, "µs", 2);
-            add_summary("frame per key, " + name, figures.frame_bytes, "bytes", 0);
+        for (const Figures& figures : figures_) {
+            add_summary("time per key, " + figures.name, figures.microseconds, "µs", 2);
+            add_summary("frame per key, " + figures.name, figures.frame_bytes, "bytes", 0);
         }
     }
 
   private:
     struct Figures {
-        double microseconds = 0;
-        double frame_bytes = 0;
+        std::string name;
+        double microseconds;
+        double frame_bytes;
     };
-    std::map<std::string, Figures> figures_;
+    std::vector<Figures> figures_;
 };
 
 }  // namespace

@@ -218,16 +218,18 @@ TEST(TerminalSuspend, AsAShellJobItStopsWithSigtstpAndFgBringsItBack) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-// `kill %1` on the stopped job sends SIGTERM and SIGCONT: the program, continued in the
-// background, must end at once without taking the terminal from the shell again (which would
-// stop it anew on SIGTTOU). The shell's `wait` may still see the job stopped (148) until it has
-// heard of the continue, hence the loop.
+// Killed while stopped, as `kill %1` does it (SIGTERM, then SIGCONT): the program, continued in
+// the background, must end at once without taking the terminal from the shell again (which would
+// stop it anew on SIGTTOU). Started in the background and brought to the foreground, so that the
+// shell keeps its exit status for `wait`; until the shell has heard of the continue, `wait` still
+// sees the job stopped (148), hence the loop.
 TEST(TerminalSuspend, KilledWhileStoppedItEndsWithoutTakingTheTerminalAgain) {
     PtyOptions options = program_options();
     options.program = "/bin/bash";
     options.arguments = {"-c",
-                         "set -m; ./addrmodes; echo \"stopped with $?\"; read line; kill %1; "
-                         "s=148; while [ $s = 148 ]; do wait %1 2>/dev/null; s=$?; done; "
+                         "set -m; ./addrmodes & pid=$!; fg %1; echo \"stopped with $?\"; "
+                         "read line; kill -TERM $pid; kill -CONT $pid; "
+                         "s=148; while [ $s = 148 ]; do wait $pid 2>/dev/null; s=$?; done; "
                          "echo \"ended with $s\"; read line"};
     PtyTerminal t{options};
     ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();

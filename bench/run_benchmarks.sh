@@ -33,4 +33,4 @@ echo "== 3-5. The program in a pseudo-terminal: start-up, idle, huge theory file
 
 echo
 echo "== Summary"
-awk -F'\t' '{ printf "%-44s %10s  %s\n", $1, $2, $3 }' "$summary"
+awk -F'\t' '{ printf "%-50s %10s  %s\n", $1, $2, $3 }' "$summary"

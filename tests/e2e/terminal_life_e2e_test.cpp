@@ -247,11 +247,13 @@ struct EndCase {
     int signal;         // sent to the process, or 0
     const char* typed;  // typed on the terminal, or nullptr
     int exit_code;
+    // A crash only restores the settings from its signal handler; the cursor stays where it was.
+    bool cursor_below_picture = true;
 };
 
 class TerminalEnds : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(TerminalEnds, EndsWithItsCodeAndGivesTheTerminalBackUnderThePicture) {
+TEST_P(TerminalEnds, EndsWithItsCodeAndGivesTheTerminalBack) {
     const EndCase& end = GetParam();
     PtyTerminal t{program_options()};
     ASSERT_NO_FATAL_FAILURE(start_code_101(t));
@@ -261,17 +263,19 @@ TEST_P(TerminalEnds, EndsWithItsCodeAndGivesTheTerminalBackUnderThePicture) {
     EXPECT_EQ(t.wait_exit(), end.exit_code);
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(t, tty));
     EXPECT_EQ(t.text_at(30, 4, 20), "│ ПРЯМАЯ АДРЕСАЦИЯ │");  // the picture stays
-    EXPECT_EQ(t.cursor_row(), 25);
+    if (end.cursor_below_picture) {
+        EXPECT_EQ(t.cursor_row(), 25);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, TerminalEnds,
-                         ::testing::Values(EndCase{"Sigterm", SIGTERM, nullptr, 143},
-                                           EndCase{"Sighup", SIGHUP, nullptr, 129},
-                                           EndCase{"Sigquit", SIGQUIT, nullptr, 131},
-                                           EndCase{"CtrlBackslash", 0, "\x1c", 131}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminalEnds,
+    ::testing::Values(EndCase{"Sigterm", SIGTERM, nullptr, 143},
+                      EndCase{"Sighup", SIGHUP, nullptr, 129},
+                      EndCase{"Sigquit", SIGQUIT, nullptr, 131},
+                      EndCase{"CtrlBackslash", 0, "\x1c", 131},
+                      EndCase{"Crash", SIGSEGV, nullptr, 128 + SIGSEGV, false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // ---- Without the harness: a terminal the test can close, and no terminal at all -------------
 

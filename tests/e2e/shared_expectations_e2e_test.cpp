@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -261,14 +263,13 @@ struct ExpectedCell {
     bool any_digit = false;  // one of the binary digits the program chose
     std::optional<int> fg, bg;
     std::optional<bool> blink;
-    std::string same_as;  // cells of runs with this name must read alike
-    int run_index = 0;    // position within its run
 };
 
 struct ExpectedScreen {
     std::map<std::pair<int, int>, ExpectedCell> cells;  // (column, row)
     std::optional<bool> cursor_visible;
     std::optional<int> cursor_column, cursor_row;
+    std::vector<std::string> problems;  // entries that could not be placed
 };
 
 // The lines of `page` of the shipped theory file, as their glyphs.
@@ -292,45 +293,76 @@ std::vector<std::u32string> theory_page_lines(int page) {
     return shown;
 }
 
-void paint_text(ExpectedScreen& screen, const Json& text) {
-    int column = static_cast<int>(text.at("column").number);
-    int row = static_cast<int>(text.at("row").number);
-    bool down = text.flag("down");
-    int fg = static_cast<int>(text.at("fg").number);
-    int bg = static_cast<int>(text.at("bg").number);
-    bool blink = text.flag("blink");
-    if (const Json* digits = text.find("digits")) {
-        std::string name = text.find("same_as") ? text.at("same_as").string : "";
-        for (int k = 0; k < digits->number; ++k) {
-            ExpectedCell cell;
-            cell.any_digit = true;
-            cell.fg = fg, cell.bg = bg, cell.blink = blink;
-            cell.same_as = name;
-            cell.run_index = k;
-            screen.cells[{down ? column : column + k, down ? row + k : row}] = cell;
+int number(const Json& entry, std::string_view key, int otherwise = 0) {
+    const Json* value = entry.find(key);
+    return value ? static_cast<int>(value->number) : otherwise;
+}
+
+std::string text_of(const Json& entry, std::string_view key) {
+    const Json* value = entry.find(key);
+    return value ? value->string : "";
+}
+
+// The cells a text or a run of digits covers, from its (resolved) row.
+std::vector<std::pair<int, int>> positions(const Json& entry, int row, int length) {
+    int column = number(entry, "column"), step = number(entry, "step", 1);
+    bool down = entry.flag("down");
+    std::vector<std::pair<int, int>> cells;
+    for (int k = 0; k < length; ++k)
+        cells.emplace_back(down ? column : column + k * step, down ? row + k * step : row);
+    return cells;
+}
+
+// The names an entry needs the values of before it can be placed and painted.
+std::vector<std::string> dependencies(const Json& entry) {
+    std::vector<std::string> names;
+    if (entry.find("row_plus")) names.push_back(entry.at("row_plus").string);
+    if (const Json* sum = entry.find("value_of"))
+        for (const Json& name : sum->array)
+            names.push_back(name.string);
+    return names;
+}
+
+int value_of_digits(const std::string& digits) {
+    return std::stoi(digits, nullptr, 2);
+}
+
+// `value` as `width` binary digits (the low ones).
+std::string binary(int value, int width) {
+    std::string digits;
+    for (int bit = width - 1; bit >= 0; --bit)
+        digits += static_cast<char>('0' + ((value >> bit) & 1));
+    return digits;
+}
+
+void paint_theory_page(ExpectedScreen& screen, const Json& page) {
+    std::vector<std::u32string> lines = theory_page_lines(number(page, "page"));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].size() > 78) throw std::runtime_error("a theory line wider than the window");
+        for (std::size_t i = 0; i < lines[k].size(); ++i) {
+            ExpectedCell& cell = screen.cells[{2 + static_cast<int>(i), 3 + static_cast<int>(k)}];
+            cell.ch = lines[k][i];
+            cell.fg = number(page, "fg");
+            cell.bg = number(page, "bg");
+            cell.blink = false;
         }
-        return;
-    }
-    std::u32string wide = decode_utf8(text.at("text").string);
-    for (std::size_t k = 0; k < wide.size(); ++k) {
-        ExpectedCell cell;
-        cell.ch = wide[k];
-        cell.fg = fg, cell.bg = bg, cell.blink = blink;
-        int offset = static_cast<int>(k);
-        screen.cells[{down ? column : column + offset, down ? row + offset : row}] = cell;
     }
 }
 
-ExpectedScreen expected_screen(const std::string& name) {
+// The character the screen shows at (column, row).
+using ShownCharacter = std::function<char32_t(int column, int row)>;
+
+// The screen `name`. The runs of digits with a `same_as` name take their values from what the
+// screen shows, and the entries that depend on those values are placed and painted so.
+ExpectedScreen expected_screen(const std::string& name, const ShownCharacter& shown) {
     const Json& definition = expectations().at("screens").at(name);
     ExpectedScreen screen;
     if (const Json* blank = definition.find("blank_window")) {
         for (int row = 2; row <= 23; ++row)
             for (int column = 2; column <= 79; ++column) {
-                ExpectedCell cell;
+                ExpectedCell& cell = screen.cells[{column, row}];
                 cell.ch = U' ';
-                cell.bg = static_cast<int>(blank->at("bg").number);
-                screen.cells[{column, row}] = cell;
+                cell.bg = number(*blank, "bg");
             }
     }
     if (definition.flag("blank_screen")) {
@@ -338,29 +370,91 @@ ExpectedScreen expected_screen(const std::string& name) {
             for (int column = 1; column <= 80; ++column)
                 screen.cells[{column, row}].ch = U' ';
     }
+    std::vector<const Json*> entries;
     if (const Json* parts = definition.find("parts"))
         for (const Json& part : parts->array)
-            for (const Json& text : expectations().at("parts").at(part.string).array)
-                paint_text(screen, text);
-    if (const Json* page = definition.find("theory_page")) {
-        std::vector<std::u32string> lines =
-            theory_page_lines(static_cast<int>(page->at("page").number));
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (lines[k].size() > 78)
-                throw std::runtime_error("a theory line wider than the window");
-            for (std::size_t i = 0; i < lines[k].size(); ++i) {
-                ExpectedCell& cell =
-                    screen.cells[{2 + static_cast<int>(i), 3 + static_cast<int>(k)}];
-                cell.ch = lines[k][i];
-                cell.fg = static_cast<int>(page->at("fg").number);
-                cell.bg = static_cast<int>(page->at("bg").number);
-                cell.blink = false;
+            for (const Json& entry : expectations().at("parts").at(part.string).array)
+                entries.push_back(&entry);
+    std::size_t texts_from = entries.size();
+    if (const Json* texts = definition.find("texts"))
+        for (const Json& entry : texts->array)
+            entries.push_back(&entry);
+
+    // Place every entry whose dependencies are known, reading the values it names, until none is
+    // left that can be placed.
+    std::map<std::string, std::string> values;
+    std::vector<std::optional<int>> rows(entries.size());
+    auto known = [&](const std::string& name) { return values.count(name) > 0; };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Json& entry = *entries[i];
+            std::vector<std::string> needs = dependencies(entry);
+            if (rows[i] || !std::all_of(needs.begin(), needs.end(), known)) continue;
+            std::string plus = text_of(entry, "row_plus");
+            rows[i] = number(entry, "row") + (plus.empty() ? 0 : value_of_digits(values[plus]));
+            progress = true;
+            std::string capture = text_of(entry, "same_as");
+            if (!entry.find("digits") || capture.empty() || entry.find("value_of") ||
+                known(capture))
+                continue;
+            std::string digits;
+            for (auto [column, row] : positions(entry, *rows[i], number(entry, "digits"))) {
+                char32_t ch = column >= 1 && column <= 80 && row >= 1 && row <= 25
+                                  ? shown(column, row)
+                                  : U'?';
+                digits += ch == U'0' || ch == U'1' ? static_cast<char>(ch) : '?';
             }
+            if (digits.find('?') == std::string::npos) values[capture] = digits;
         }
     }
-    if (const Json* texts = definition.find("texts"))
-        for (const Json& text : texts->array)
-            paint_text(screen, text);
+
+    auto paint = [&](const Json& entry, int row) {
+        std::optional<std::string> digits;
+        if (const Json* sum = entry.find("value_of")) {
+            int total = 0;
+            for (const Json& name : sum->array)
+                total += value_of_digits(values[name.string]);
+            digits = binary(total, number(entry, "digits"));
+        } else if (entry.find("digits") && known(text_of(entry, "same_as"))) {
+            digits = values[text_of(entry, "same_as")];
+        }
+        std::u32string text = decode_utf8(text_of(entry, "text"));
+        int length = entry.find("digits") ? number(entry, "digits") : static_cast<int>(text.size());
+        std::vector<std::pair<int, int>> cells = positions(entry, row, length);
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            ExpectedCell cell;
+            if (digits)
+                cell.ch = static_cast<char32_t>((*digits)[k]);
+            else if (entry.find("digits"))
+                cell.any_digit = true;
+            else
+                cell.ch = text[k];
+            cell.fg = number(entry, "fg");
+            cell.bg = number(entry, "bg");
+            cell.blink = entry.flag("blink");
+            screen.cells[cells[k]] = cell;
+        }
+    };
+    auto paint_range = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (rows[i]) {
+                paint(*entries[i], *rows[i]);
+                continue;
+            }
+            std::string missing;
+            for (const std::string& needed : dependencies(*entries[i]))
+                if (!known(needed)) missing += " " + needed;
+            screen.problems.push_back("no place for the entry at (" +
+                                      std::to_string(number(*entries[i], "column")) + ", " +
+                                      std::to_string(number(*entries[i], "row")) +
+                                      "): the screen shows no digits for" + missing);
+        }
+    };
+    paint_range(0, texts_from);  // the parts, then the theory page, then the texts
+    if (const Json* page = definition.find("theory_page")) paint_theory_page(screen, *page);
+    paint_range(texts_from, entries.size());
+
     if (const Json* scrolled = definition.find("scrolled")) {
         int by = static_cast<int>(scrolled->number);
         std::map<std::pair<int, int>, ExpectedCell> moved;
@@ -373,10 +467,8 @@ ExpectedScreen expected_screen(const std::string& name) {
     }
     if (const Json* cursor = definition.find("cursor")) {
         screen.cursor_visible = cursor->flag("visible");
-        if (const Json* column = cursor->find("column"))
-            screen.cursor_column = static_cast<int>(column->number);
-        if (const Json* row = cursor->find("row"))
-            screen.cursor_row = static_cast<int>(row->number);
+        if (cursor->find("column")) screen.cursor_column = number(*cursor, "column");
+        if (cursor->find("row")) screen.cursor_row = number(*cursor, "row");
     }
     return screen;
 }
@@ -385,44 +477,38 @@ ExpectedScreen expected_screen(const std::string& name) {
 std::string differences(const PtyTerminal& terminal, const ExpectedScreen& expected) {
     std::ostringstream out;
     int shown = 0;
-    auto report = [&](int column, int row, const std::string& what) {
-        if (++shown <= 20) out << "  (" << column << ", " << row << "): " << what << "\n";
+    auto report = [&](const std::string& what) {
+        if (++shown <= 20) out << "  " << what << "\n";
     };
-    std::map<std::string, std::map<int, char32_t>> runs;
+    for (const std::string& problem : expected.problems)
+        report(problem);
     for (const auto& [position, want] : expected.cells) {
         auto [column, row] = position;
+        std::string where = "(" + std::to_string(column) + ", " + std::to_string(row) + "): ";
         ScreenCell got = terminal.cell(column, row);
         std::string got_ch = encode_utf8(std::u32string(1, got.ch));
         if (want.ch && got.ch != *want.ch)
-            report(
-                column, row,
-                "'" + got_ch + "' instead of '" + encode_utf8(std::u32string(1, *want.ch)) + "'");
+            report(where + "'" + got_ch + "' instead of '" +
+                   encode_utf8(std::u32string(1, *want.ch)) + "'");
         if (want.any_digit && got.ch != U'0' && got.ch != U'1')
-            report(column, row, "'" + got_ch + "' instead of a binary digit");
+            report(where + "'" + got_ch + "' instead of a binary digit");
         // A blank shows only its background.
         bool blank = want.ch == U' ' && got.ch == U' ';
         if (want.fg && !blank && got.fg != *want.fg)
-            report(
-                column, row,
-                "foreground " + std::to_string(got.fg) + " instead of " + std::to_string(*want.fg));
+            report(where + "foreground " + std::to_string(got.fg) + " instead of " +
+                   std::to_string(*want.fg));
         if (want.bg && got.bg != *want.bg)
-            report(
-                column, row,
-                "background " + std::to_string(got.bg) + " instead of " + std::to_string(*want.bg));
+            report(where + "background " + std::to_string(got.bg) + " instead of " +
+                   std::to_string(*want.bg));
         if (want.blink && !blank && got.blink != *want.blink)
-            report(column, row, got.blink ? "blinks" : "does not blink");
-        if (!want.same_as.empty()) {
-            auto [slot, fresh] = runs[want.same_as].emplace(want.run_index, got.ch);
-            if (!fresh && slot->second != got.ch)
-                report(column, row, "differs from the other run named " + want.same_as);
-        }
+            report(where + (got.blink ? "blinks" : "does not blink"));
     }
     if (expected.cursor_visible && terminal.cursor_visible() != *expected.cursor_visible)
-        report(0, 0, std::string("cursor ") + (terminal.cursor_visible() ? "shown" : "hidden"));
+        report(std::string("cursor ") + (terminal.cursor_visible() ? "shown" : "hidden"));
     if (expected.cursor_column && terminal.cursor_column() != *expected.cursor_column)
-        report(0, 0, "cursor in column " + std::to_string(terminal.cursor_column()));
+        report("cursor in column " + std::to_string(terminal.cursor_column()));
     if (expected.cursor_row && terminal.cursor_row() != *expected.cursor_row)
-        report(0, 0, "cursor in row " + std::to_string(terminal.cursor_row()));
+        report("cursor in row " + std::to_string(terminal.cursor_row()));
     if (shown > 20) out << "  ... " << shown - 20 << " more\n";
     return out.str();
 }
@@ -477,9 +563,10 @@ TEST_P(SharedExpectations, EveryStepShowsItsScreen) {
                 << "after key " << key.string << "\n"
                 << terminal.screen_text();
         const std::string& screen_name = step.at("screen").string;
-        ExpectedScreen expected = expected_screen(screen_name);
-        terminal.wait_until([&] { return differences(terminal, expected).empty(); });
-        std::string found = differences(terminal, expected);
+        ShownCharacter shown = [&](int column, int row) { return terminal.cell(column, row).ch; };
+        auto found_now = [&] { return differences(terminal, expected_screen(screen_name, shown)); };
+        terminal.wait_until([&] { return found_now().empty(); });
+        std::string found = found_now();
         ASSERT_TRUE(found.empty()) << "screen \"" << screen_name << "\":\n"
                                    << found << terminal.screen_text();
     }
@@ -498,23 +585,39 @@ INSTANTIATE_TEST_SUITE_P(Runs, SharedExpectations, ::testing::ValuesIn(run_names
                              return name;
                          });
 
-TEST(SharedExpectationsFile, ReadsAsTheTestsNeedIt) {
-    // Every screen a run names is defined, and every key name it types is known.
+TEST(SharedExpectationsFile, EveryRunNamesKnownScreensAndKeys) {
+    ShownCharacter blank = [](int, int) { return U' '; };
     for (const Json& run : expectations().at("runs").array) {
         for (const Json& step : run.at("steps").array) {
-            EXPECT_NO_THROW(expected_screen(step.at("screen").string)) << step.at("screen").string;
+            EXPECT_NO_THROW(expected_screen(step.at("screen").string, blank))
+                << step.at("screen").string;
             for (const Json& key : step.at("keys").array)
-                EXPECT_NO_THROW(key_bytes(key.string));
+                EXPECT_NO_THROW(key_bytes(key.string)) << key.string;
         }
     }
-    ExpectedScreen menu = expected_screen("menu");
-    // Painted in order: the caption "Меню" lies over the blank inside of its box.
-    EXPECT_EQ(menu.cells.at({37, 4}).ch, U'М');
-    EXPECT_EQ(menu.cells.at({36, 4}).ch, U' ');
-    EXPECT_EQ(menu.cells.at({11, 7}).bg, 1);
     EXPECT_EQ(key_bytes("Alt+X"), "\x1bx");
     EXPECT_EQ(key_bytes("y"), "y");
     EXPECT_THROW(key_bytes("Nonsense"), std::runtime_error);
+}
+
+TEST(SharedExpectationsFile, ValuesReadOffTheScreenPlaceAndFillTheEntriesThatNeedThem) {
+    const std::string screen = "indirect register addressing, code 101";
+    // The register that code 101 selects holds 0011: the operand's row is 7 + 3 on the terminal.
+    ShownCharacter register_0011 = [](int column, int row) {
+        if (row == 20 && column >= 22 && column <= 25) return U"0011"[column - 22];
+        return U'1';
+    };
+    ExpectedScreen expected = expected_screen(screen, register_0011);
+    EXPECT_TRUE(expected.problems.empty());
+    EXPECT_EQ(expected.cells.at({46, 10}).ch, U'о');  // "операнд <"
+    EXPECT_EQ(expected.cells.at({59, 10}).ch, U'0');  // its address, the register's value
+    EXPECT_EQ(expected.cells.at({62, 10}).ch, U'1');
+    EXPECT_EQ(expected.cells.at({59, 10}).fg, 14);
+    EXPECT_EQ(expected.cells.at({48, 11}).ch, U'1');  // "= " and the operand as the table shows it
+    // Nothing readable where the register's digits belong: the dependent entries have no place.
+    ExpectedScreen unplaced = expected_screen(screen, [](int, int) { return U' '; });
+    EXPECT_FALSE(unplaced.problems.empty());
+    EXPECT_EQ(unplaced.cells.at({46, 10}).ch, U' ');
 }
 
 }  // namespace

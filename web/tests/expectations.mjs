@@ -20,20 +20,26 @@ function theoryPageLines(page) {
 
 const key = (column, row) => `${column},${row}`;
 
-function paintText(cells, text) {
-    const { column, row, fg, bg } = text;
-    const blink = text.blink === true;
-    const at = (k) => (text.down ? key(column, row + k) : key(column + k, row));
-    if (text.digits !== undefined) {
-        for (let k = 0; k < text.digits; k++)
-            cells.set(at(k), { digit: true, fg, bg, blink, sameAs: text.same_as ?? "", index: k });
-        return;
-    }
-    [...text.text].forEach((ch, k) => cells.set(at(k), { ch, fg, bg, blink }));
+// The cells a text or a run of digits covers, from its (resolved) row.
+function positions(entry, row, length) {
+    const step = entry.step ?? 1;
+    return Array.from({ length }, (_, k) =>
+        entry.down ? [entry.column, row + k * step] : [entry.column + k * step, row]);
 }
 
-// The screen `name` as { cells: Map("column,row" -> expected cell), cursor }.
-export function expectedScreen(name) {
+const entryLength = (entry) => entry.digits ?? [...entry.text].length;
+
+// The names an entry needs the values of before it can be placed and painted.
+const dependencies = (entry) => [entry.row_plus, ...(entry.value_of ?? [])].filter(Boolean);
+
+// `value` as `width` binary digits (the low ones).
+const binary = (value, width) => (value % 2 ** width).toString(2).padStart(width, "0");
+
+// The screen `name` as { cells: Map("column,row" -> expected cell), cursor, problems }. `shown`
+// is the screen as read back (see `differences`): the runs of digits with a `same_as` name take
+// their values from it, and the entries that depend on those values are placed and painted
+// accordingly.
+export function expectedScreen(name, shown) {
     const definition = Expectations.screens[name];
     if (!definition) throw new Error(`no screen "${name}" in the expectations`);
     const cells = new Map();
@@ -46,17 +52,58 @@ export function expectedScreen(name) {
         for (let row = 1; row <= 25; row++)
             for (let column = 1; column <= 80; column++) cells.set(key(column, row), { ch: " " });
     }
-    for (const part of definition.parts ?? [])
-        for (const text of Expectations.parts[part]) paintText(cells, text);
-    if (definition.theory_page) {
-        const { page, fg, bg } = definition.theory_page;
-        theoryPageLines(page).forEach((line, k) => {
-            const glyphs = [...line];
-            if (glyphs.length > 78) throw new Error("a theory line wider than the window");
-            glyphs.forEach((ch, i) => cells.set(key(2 + i, 3 + k), { ch, fg, bg, blink: false }));
+    const entries = [];
+    for (const part of definition.parts ?? []) entries.push(...Expectations.parts[part]);
+    const theoryAt = entries.length;
+    entries.push(...(definition.texts ?? []));
+
+    // Place every entry whose dependencies are known, reading the values it names, until none
+    // is left that can be placed.
+    const values = new Map();
+    const rows = new Array(entries.length);
+    for (let progress = true; progress;) {
+        progress = false;
+        entries.forEach((entry, i) => {
+            if (rows[i] !== undefined || !dependencies(entry).every((d) => values.has(d))) return;
+            rows[i] = entry.row + (entry.row_plus ? parseInt(values.get(entry.row_plus), 2) : 0);
+            progress = true;
+            if (entry.digits === undefined || !entry.same_as || entry.value_of || values.has(entry.same_as))
+                return;
+            const digits = positions(entry, rows[i], entry.digits)
+                .map(([column, row]) => shown.cells[row - 1]?.[column - 1]?.ch ?? "?").join("");
+            if (/^[01]+$/.test(digits)) values.set(entry.same_as, digits);
         });
     }
-    for (const text of definition.texts ?? []) paintText(cells, text);
+    const problems = entries.flatMap((entry, i) => rows[i] !== undefined ? [] :
+        [`no place for an entry at (${entry.column}, ${entry.row}): the screen shows no digits for ` +
+         dependencies(entry).filter((d) => !values.has(d)).join(", ")]);
+
+    const paint = (entry, row) => {
+        const { fg, bg } = entry;
+        const blink = entry.blink === true;
+        const cellsOf = positions(entry, row, entryLength(entry));
+        let expectedDigits = null;
+        if (entry.value_of) {
+            const sum = entry.value_of.reduce((total, d) => total + parseInt(values.get(d), 2), 0);
+            expectedDigits = binary(sum, entry.digits);
+        } else if (entry.digits !== undefined && entry.same_as && values.has(entry.same_as)) {
+            expectedDigits = values.get(entry.same_as);
+        }
+        cellsOf.forEach(([column, r], k) => {
+            if (entry.digits !== undefined && expectedDigits === null)
+                cells.set(key(column, r), { digit: true, fg, bg, blink });
+            else
+                cells.set(key(column, r),
+                          { ch: expectedDigits?.[k] ?? [...entry.text][k], fg, bg, blink });
+        });
+    };
+    const paintEntries = (from, to) => {
+        for (let i = from; i < to; i++) if (rows[i] !== undefined) paint(entries[i], rows[i]);
+    };
+    paintEntries(0, theoryAt);  // the parts, then the theory page, then the texts
+    if (definition.theory_page) paintTheoryPage(cells, definition.theory_page);
+    paintEntries(theoryAt, entries.length);
+
     if (definition.scrolled) {
         const by = definition.scrolled;
         const moved = new Map();
@@ -66,9 +113,17 @@ export function expectedScreen(name) {
         }
         for (let row = 25 - by + 1; row <= 25; row++)
             for (let column = 1; column <= 80; column++) moved.set(key(column, row), { ch: " " });
-        return { cells: moved, cursor: definition.cursor ?? {} };
+        return { cells: moved, cursor: definition.cursor ?? {}, problems };
     }
-    return { cells, cursor: definition.cursor ?? {} };
+    return { cells, cursor: definition.cursor ?? {}, problems };
+}
+
+function paintTheoryPage(cells, { page, fg, bg }) {
+    theoryPageLines(page).forEach((line, k) => {
+        const glyphs = [...line];
+        if (glyphs.length > 78) throw new Error("a theory line wider than the window");
+        glyphs.forEach((ch, i) => cells.set(key(2 + i, 3 + k), { ch, fg, bg, blink: false }));
+    });
 }
 
 // What a key name sends, as xterm sends it; any other name is the one character itself.
@@ -81,8 +136,7 @@ export function keyBytes(name) {
 // `screen`: { cells: [row][column] of { ch, fg, bg, blink } (0-based), cursor: { visible, column,
 // row } (1-based) }. Returns the differences, one line each (at most 20 and a count).
 export function differences(screen, expected) {
-    const found = [];
-    const runs = new Map();
+    const found = [...expected.problems];
     for (const [position, want] of expected.cells) {
         const [column, row] = position.split(",").map(Number);
         const got = screen.cells[row - 1][column - 1];
@@ -99,13 +153,6 @@ export function differences(screen, expected) {
             found.push(`${where}: background ${got.bg} instead of ${want.bg}`);
         if (want.blink !== undefined && !blank && got.blink !== want.blink)
             found.push(`${where}: ${got.blink ? "blinks" : "does not blink"}`);
-        if (want.sameAs) {
-            const run = runs.get(want.sameAs) ?? new Map();
-            runs.set(want.sameAs, run);
-            if (!run.has(want.index)) run.set(want.index, got.ch);
-            else if (run.get(want.index) !== got.ch)
-                found.push(`${where}: differs from the other run named ${want.sameAs}`);
-        }
     }
     const cursor = expected.cursor;
     if (cursor.visible !== undefined && screen.cursor.visible !== cursor.visible)

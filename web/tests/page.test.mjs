@@ -37,7 +37,7 @@ function unexpectedErrors(opened, origin, theoryServed) {
 
 async function expectScreen(page, name) {
     const screen = await readScreen(page);
-    const found = differences(screen, expectedScreen(name));
+    const found = differences(screen, expectedScreen(name, screen));
     assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
 }
 

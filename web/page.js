@@ -1,6 +1,7 @@
 // The page around the program: an 80x25 terminal (xterm.js) with the PC's sixteen colours, the
 // theory file "wm.h" fetched from beside the page, one run of the program at a time, and a line
-// saying whether it runs or how it ended. `window.addrmodesPage` shows the page's state (the
+// saying whether it runs or how it ended. xterm.js keeps the blink attribute but does not show it:
+// the page makes blinking text blink itself. `window.addrmodesPage` shows the page's state (the
 // browser tests read it).
 "use strict";
 
@@ -24,6 +25,7 @@
         keyWaits: 0,        // how many times the program has waited for a key
         writesPending: 0,   // output handed to the terminal and not yet parsed by it
         runs: 0,
+        blinking: [],       // the runs of blinking text shown: { column, row, length }, 1-based
     };
     window.addrmodesPage = page;
 
@@ -33,10 +35,48 @@
         status.textContent = text;
     }
 
+    const AnsiColours = Object.values(Palette);
+    let blinkLayer = null;
+
+    // Covers each run of blinking characters with a box in its background colour that comes and
+    // goes, as the PC's blinking attribute does.
+    function showBlinking() {
+        const terminal = page.terminal;
+        const buffer = terminal.buffer.active;
+        const screen = terminal.element.querySelector(".xterm-screen");
+        const width = screen.clientWidth / terminal.cols, height = screen.clientHeight / terminal.rows;
+        const runs = [];
+        for (let y = 0; y < terminal.rows; y++) {
+            const line = buffer.getLine(buffer.viewportY + y);
+            for (let x = 0; x < terminal.cols; x++) {
+                const cell = line.getCell(x);
+                if (!cell.isBlink() || (cell.getChars() || " ") === " ") continue;
+                const background = cell.isBgPalette() ? AnsiColours[cell.getBgColor()] : "#000000";
+                const last = runs[runs.length - 1];
+                if (last && last.row === y + 1 && last.column + last.length === x + 1 &&
+                    last.background === background)
+                    last.length += 1;
+                else
+                    runs.push({ column: x + 1, row: y + 1, length: 1, background });
+            }
+        }
+        blinkLayer.replaceChildren(...runs.map((run) => {
+            const box = document.createElement("div");
+            box.className = "blink";
+            Object.assign(box.style, {
+                left: `${(run.column - 1) * width}px`, top: `${(run.row - 1) * height}px`,
+                width: `${run.length * width}px`, height: `${height}px`, background: run.background,
+            });
+            return box;
+        }));
+        page.blinking = runs.map(({ column, row, length }) => ({ column, row, length }));
+    }
+
     function write(bytes) {
         page.writesPending += 1;
         page.terminal.write(bytes, () => {
             page.writesPending -= 1;
+            if (page.writesPending === 0) showBlinking();
         });
     }
 
@@ -80,7 +120,14 @@
         // The program starts as soon as its module is ready, and may wait for a key before the
         // promise settles: keys go to the instance from now on.
         program = instance;
-        await createAddrmodes(instance);
+        try {
+            await createAddrmodes(instance);
+        } catch (error) {
+            program = null;
+            page.state = "ended";
+            say(`Программа не загрузилась / The program could not be loaded: ${error}`);
+            restart.hidden = false;
+        }
     }
 
     async function main() {
@@ -99,6 +146,9 @@
         });
         page.terminal = terminal;
         terminal.open(document.getElementById("terminal"));
+        blinkLayer = document.createElement("div");
+        blinkLayer.id = "blink-layer";
+        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
         const encoder = new TextEncoder();
         terminal.onData((data) => {
             if (program) program.sendInput(encoder.encode(data));

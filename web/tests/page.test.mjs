@@ -35,10 +35,29 @@ function unexpectedErrors(opened, origin, theoryServed) {
         theoryServed || !(error.url === `${origin}/wm.h` && error.text.includes("404")));
 }
 
+// The runs of blinking characters that the expected screen has, as the page lists the ones it
+// makes blink.
+function expectedBlinking(expected) {
+    const runs = [];
+    const cells = [...expected.cells]
+        .filter(([, cell]) => cell.blink && cell.ch !== " ")
+        .map(([position]) => position.split(",").map(Number))
+        .sort(([c1, r1], [c2, r2]) => r1 - r2 || c1 - c2);
+    for (const [column, row] of cells) {
+        const last = runs[runs.length - 1];
+        if (last && last.row === row && last.column + last.length === column) last.length += 1;
+        else runs.push({ column, row, length: 1 });
+    }
+    return runs;
+}
+
 async function expectScreen(page, name) {
     const screen = await readScreen(page);
-    const found = differences(screen, expectedScreen(name, screen));
+    const expected = expectedScreen(name, screen);
+    const found = differences(screen, expected);
     assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
+    const blinking = await page.evaluate(() => window.addrmodesPage.blinking);
+    assert.deepEqual(blinking, expectedBlinking(expected), `what blinks on screen "${name}"`);
 }
 
 async function pageStatus(page) {
@@ -113,7 +132,7 @@ describe("the page", () => {
         }
     });
 
-    test("is an 80x25 terminal in the font served beside it", async () => {
+    test("is an 80x25 terminal in the font served beside it, and makes blinking text blink", async () => {
         const opened = await openPage(browser, withTheory.origin);
         const { page } = opened;
         try {
@@ -125,6 +144,17 @@ describe("the page", () => {
                 return [...document.fonts].map((face) => [face.family, face.status]);
             });
             assert.deepEqual(font, [["AddrmodesMono", "loaded"]]);
+            // The title page blinks nowhere; the menu's "Выход Alt+X" blinks, on black.
+            assert.deepEqual(await page.evaluate(() => window.addrmodesPage.blinking), []);
+            await recordTerminalInput(page);
+            for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
+            // Two runs: the blank between the words shows nothing that could blink.
+            const boxes = await page.evaluate(() =>
+                [...document.querySelectorAll("#blink-layer .blink")].map((box) => {
+                    const style = getComputedStyle(box);
+                    return [style.backgroundColor, style.animationName];
+                }));
+            assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
             assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);

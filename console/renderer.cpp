@@ -190,7 +190,8 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
             if (!rewrite_gap(out, shadow, cells, column, row))
                 move_cursor(out, shadow, column, row);
             set_colours(out, shadow, cell.attr);
-            int erased = erasable_run(cells, shown, shadow.cells_known, column);
+            int erased =
+                shadow.erase_in_colour ? erasable_run(cells, shown, shadow.cells_known, column) : 0;
             if (erased > 0) {
                 // ECH paints blanks in the colours in force and leaves the cursor where it is.
                 out += "\x1b[";

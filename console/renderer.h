@@ -24,6 +24,9 @@ struct TerminalShadow {
     CursorShape cursor_shape;
     int terminal_columns, terminal_rows;
     bool notice_shown;  // the terminal is too small and shows the notice instead
+    // The terminal paints erased cells in the colours in force (back colour erase), so a run of
+    // blanks can be sent as one ECH. GNU screen does not unless told to.
+    bool erase_in_colour = true;
 };
 
 // Forget everything: the next frame clears the terminal and repaints it whole.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -94,6 +95,16 @@ std::size_t read_theory_line(TheoryFile& file, char (&line)[TheoryLineLimit]) {
             // Nothing at or after a Ctrl+Z is ever read.
             file.text_ended = true;
             break;
+        }
+        if (byte != CarriageReturn && length == TheoryLineLimit) {
+            // The rest of an overlong line is skipped a buffer at a time, up to its line end.
+            const std::uint8_t* rest = file.buffer + file.position;
+            const std::uint8_t* end = file.buffer + file.filled;
+            const std::uint8_t* stop = std::find_if(rest, end, [](std::uint8_t b) {
+                return b == CarriageReturn || b == CtrlZ;
+            });
+            file.position = static_cast<std::size_t>(stop - file.buffer);
+            continue;
         }
         ++file.position;
         if (byte == CarriageReturn) {

@@ -335,3 +335,26 @@ TEST(Renderer, RepaintsWholeAfterTheShadowIsForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the terminal would paint erased cells in its default colours, no ECH is sent and the
+// screens still match.
+TEST(Renderer, WithoutBackColourEraseEveryBlankIsWritten) {
+    std::mt19937 random(11);
+    Terminal terminal;
+    terminal.shadow.erase_in_colour = false;
+    ScreenModel model = blank_model();
+    for (int frame = 1; frame <= 20; ++frame) {
+        scramble(model, random, frame == 1 ? 100 : 30);
+        std::string out = terminal.render(model);
+        ASSERT_EQ(terminal.differences(model), "") << frame;
+        for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+             at = out.find("\x1b[", at + 2)) {
+            std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
+            ASSERT_NE(out[final], 'X') << "ECH in frame " << frame;
+        }
+    }
+}
+
+}  // namespace

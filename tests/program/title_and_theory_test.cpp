@@ -442,6 +442,13 @@ bool become_nobody() {
 
 // No descriptor left: the lowest free one is at the limit.
 bool use_up_descriptors() {
+    // One run ended by Ctrl+Break at the title page makes every device call once while
+    // descriptors are still free: UndefinedBehaviorSanitizer checks a virtual call's object with
+    // the help of a pipe the first time it meets its type, and would take the lack of a
+    // descriptor for a bad object.
+    ScriptedDevice warm_up;
+    warm_up.type({BreakKey});
+    run_scripted(warm_up, ".");
     int lowest_free = dup(0);
     if (lowest_free < 0) return false;
     close(lowest_free);

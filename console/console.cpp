@@ -214,6 +214,11 @@ std::uint8_t wait_key() {
     return read_key();
 }
 
+void poll_interrupts() {
+    check_break();
+    Device->between_waits();
+}
+
 void ctrl_break() {
     BreakRequested = 0;
     Screen.scan_code_pending = false;

@@ -73,6 +73,9 @@ void write_number(long n);
 void new_line();
 std::uint8_t wait_key();
 
+// Acts on Ctrl+Break and on the device's pending events during long work between two waits.
+void poll_interrupts();
+
 // Ends the process through the device: presents, gives back what `how` says, exits.
 [[noreturn]] void end_program(int exit_code, ProcessEnd how, std::string_view report);
 

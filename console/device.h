@@ -39,6 +39,9 @@ class ConsoleDevice {
     // Presents, then waits for the next key.
     virtual Key next_key() = 0;
     virtual void bell() = 0;
+    // Called now and then while the program works a long time without waiting for a key (a
+    // huge theory file): acts on what must not wait for the next key, such as an end signal.
+    virtual void between_waits() {}
 
     // Presents and ends the process. `report` (may be empty) goes to standard output below the
     // picture, as the run-time error report does.

@@ -149,6 +149,8 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     signal(SIGPIPE, SIG_IGN);
     decoder_reset(decoder_);
     invalidate_shadow(shadow_);
+    // GNU screen (it sets STY) erases in its default colours unless told otherwise.
+    shadow_.erase_in_colour = std::getenv("STY") == nullptr;
     read_terminal_size();
 }
 
@@ -294,6 +296,10 @@ void TerminalDevice::handle_signals() {
         read_terminal_size();
         invalidate_shadow(shadow_);
     }
+}
+
+void TerminalDevice::between_waits() {
+    if (EndSignal || SuspendPending || ContinuePending || ResizePending) handle_signals();
 }
 
 // Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).

@@ -38,6 +38,7 @@ class TerminalDevice final : public ConsoleDevice {
     bool key_available() override;
     Key next_key() override;
     void bell() override { ++pending_bells_; }
+    void between_waits() override;
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
 
   private:

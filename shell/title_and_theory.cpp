@@ -43,6 +43,8 @@ constexpr PlacedText TitlePage[] = {
 bool fill(TheoryFile& file) {
     if (file.position < file.filled) return true;
     if (file.text_ended) return false;
+    // A theory file may be endless (a device, a pipe): Ctrl+C and end signals still count.
+    poll_interrupts();
     ssize_t n;
     do {
         n = read(file.fd, file.buffer, sizeof file.buffer);
@@ -100,9 +102,8 @@ std::size_t read_theory_line(TheoryFile& file, char (&line)[TheoryLineLimit]) {
             // The rest of an overlong line is skipped a buffer at a time, up to its line end.
             const std::uint8_t* rest = file.buffer + file.position;
             const std::uint8_t* end = file.buffer + file.filled;
-            const std::uint8_t* stop = std::find_if(rest, end, [](std::uint8_t b) {
-                return b == CarriageReturn || b == CtrlZ;
-            });
+            const std::uint8_t* stop = std::find_if(
+                rest, end, [](std::uint8_t b) { return b == CarriageReturn || b == CtrlZ; });
             file.position = static_cast<std::size_t>(stop - file.buffer);
             continue;
         }

@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 TEST_PACKAGES := cmake g++ clang libgtest-dev libvterm-dev pkg-config make
 FUZZ_SECONDS ?= 600
 
-.PHONY: build run test deps test-gcc test-clang test-sanitize test-fuzz fuzz bench bench-deps clean web test-web \
+.PHONY: build run test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
   web-deps test-web-deps
 
 build:
@@ -49,22 +49,16 @@ test: test-gcc test-clang test-sanitize test-fuzz
 # inputs are in tests/fuzz. test-fuzz runs each target for 20 s; fuzz runs each for FUZZ_SECONDS
 # (make fuzz FUZZ_SECONDS=3600). New inputs go to build/fuzz/corpus/<target>, crashing inputs to
 # build/fuzz/crash-*; the seeds in tests/fuzz/corpus are only read.
-test-fuzz: deps
-	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DADDRMODES_SANITIZE=ON -DADDRMODES_FUZZ=ON -DADDRMODES_TESTS=OFF
-	cmake --build build/fuzz -j$(JOBS)
-	set -e; for t in key_decoder program_keys theory_file; do \
-	  mkdir -p build/fuzz/corpus/$$t; \
-	  case $$t in theory_file) length=16384;; *) length=4096;; esac; \
-	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=20 -max_len=$$length \
-	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/corpus/$$t; \
-	done
+FUZZ_TARGETS := key_decoder program_keys theory_file
 
-fuzz: deps
+fuzz-build: deps
 	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DADDRMODES_SANITIZE=ON -DADDRMODES_FUZZ=ON -DADDRMODES_TESTS=OFF
 	cmake --build build/fuzz -j$(JOBS)
-	set -e; for t in key_decoder program_keys theory_file; do \
+
+test-fuzz: FUZZ_SECONDS = 20
+test-fuzz fuzz: fuzz-build
+	set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t; \
 	  case $$t in theory_file) length=16384;; *) length=4096;; esac; \
 	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$length \

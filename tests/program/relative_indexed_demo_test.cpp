@@ -5,170 +5,30 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "machine/machine.h"
-#include "machine/random_source.h"
+#include "tests/support/demo_run.h"
+#include "tests/support/demo_screens.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/screen_expectations.h"
 
 namespace {
 
-// Leads to menu item `item` and opens it, keeping the screen and the tables at every wait. While
-// the menu waits, the random source is seeded with `seed`, so that a run's fills are known, and
-// the start-up attribute is made `startup`, as a display that reported it would have it.
-struct DemoRun {
-    ProgramSetup run;
-    std::vector<WaitMoment> moments;
-    int keys = 0;
-
-    DemoRun(int item, std::uint32_t seed, TextAttribute startup = 7) {
-        record_every_wait(run.device, moments, [seed, startup] {
-            if (window_text(Screen, 36, 3, 4) != "Меню"_cp) return;
-            seed_random_source(seed);
-            Screen.startup_attribute = startup;
-        });
-        run.pass_title_and_theory();
-        keys = 4;
-        for (int i = 1; i < item; ++i)
-            type(Down);
-        type(Enter);
-    }
-    void type(Key key) {
-        run.device.type_each({key});
-        ++keys;
-    }
-    void code(std::string_view digits) {
-        for (char digit : digits)
-            type(ch(digit));
-        type(Enter);
-    }
-    // The number of the wait at which the program has handled every key typed so far.
-    int next_wait() const { return keys + 1; }
-    const WaitMoment& at(int wait) const { return moments.at(static_cast<std::size_t>(wait - 1)); }
-    // Runs until the script is used up: one wait per key, and the last one with none left.
-    void finish() {
-        RunOutcome outcome = run.run();
-        EXPECT_FALSE(outcome.ended);
-        ASSERT_EQ(static_cast<int>(moments.size()), next_wait()) << window_picture();
-    }
-};
-
-std::string cp(std::string_view bytes) {
-    return std::string(bytes);
+// The two tables the screen shows: the base registers and the index registers.
+TableDigits base_of(const WaitMoment& moment) {
+    return table_digits(moment.registers);
+}
+TableDigits index_of(const WaitMoment& moment) {
+    return table_digits(moment.memory, 8);
 }
 
-std::string spaced(std::string_view digits) {
-    std::string text;
-    for (char digit : digits)
-        text += std::string{digit, ' '};
-    return text;
+ScreenPicture entry_of(const WaitMoment& moment) {
+    return relative_indexed_entry(base_of(moment), index_of(moment));
 }
 
-int cursor_column(const ScreenModel& s) {
-    return s.cursor_column - s.window_left + 1;
-}
-int cursor_row(const ScreenModel& s) {
-    return s.cursor_row - s.window_top + 1;
-}
-
-void add(ScreenPicture& picture, const ScreenPicture& more) {
-    picture.insert(picture.end(), more.begin(), more.end());
-}
-
-// One register table line: the frame with the address and data digits in it.
-template <std::size_t N>
-std::string table_line(std::size_t i, const BitRow<N>& data) {
-    return cp("│  "_cp) + digits_of(AddressTable3[i]) + cp("  │   "_cp) + digits_of(data) +
-           cp("   │"_cp);
-}
-
-// The fixed screen, the two tables as `moment` holds them, without a prompt.
-ScreenPicture relative_indexed_screen(const WaitMoment& moment) {
-    ScreenPicture picture = {
-        {"┌──────────────────────────────────────┐"_cp, 20, 1, 14, 0},
-        {"│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp, 20, 2, 14, 0},
-        {"└──────────────────────────────────────┘"_cp, 20, 3, 14, 0},
-        {"Регистр команд:"_cp, 5, 6, 5, 0},
-        {"╔═════╦════╦═════╦═════╦═════╗"_cp, 21, 5, 15, 5},
-        {"║ КОп ║ ПА ║     ║     ║     ║"_cp, 21, 6, 15, 5},
-        {"╚═════╩════╩═════╩═════╩═════╝"_cp, 21, 7, 15, 5},
-        {"      Базовые       "_cp, 7, 9, 10, 0},
-        {"   Регистры СОЗУ    "_cp, 7, 10, 10, 0},
-        {"┌───────┬──────────┐"_cp, 7, 11, 10, 0},
-        {"│ Адрес │  Данные  │"_cp, 7, 12, 10, 0},
-        {"├───────┼──────────┤"_cp, 7, 13, 10, 0},
-        {"└───────┴──────────┘"_cp, 7, 22, 10, 0},
-        {"     Индексные     "_cp, 34, 9, 10, 0},
-        {"  регистры  СОЗУ   "_cp, 34, 10, 10, 0},
-        {"┌───────┬──────────┐"_cp, 34, 11, 10, 0},
-        {"│ Адрес │  Данные  │"_cp, 34, 12, 10, 0},
-        {"├───────┼──────────┤"_cp, 34, 13, 10, 0},
-        {"└───────┴──────────┘"_cp, 34, 22, 10, 0},
-    };
-    for (std::size_t i = 1; i <= 8; ++i) {
-        int row = 13 + static_cast<int>(i);
-        picture.emplace_back(table_line(i, moment.registers[i]), 7, row, 10, 0);
-        picture.emplace_back(table_line(i, moment.memory[i]), 34, row, 10, 0);
-    }
-    return picture;
-}
-
-ScreenPicture prompt(std::string_view text) {
-    return {{"<<"_cp, 52, 6, 140, 0}, {text, 54, 6, 12, 0}};
-}
-
-// The finished result for the codes b, x and d; the index row's yellow rewrites and the adder
-// panel stand on the start-up attribute's background `bg`.
-ScreenPicture relative_indexed_result(const WaitMoment& moment, const std::string& b,
-                                      const std::string& x, const std::string& d, int bg) {
-    std::size_t base_row = std::size_t(value_of_digits(b) + 1);
-    std::size_t index_row = std::size_t(value_of_digits(x) + 1);
-    int yb = int(base_row) + 13, yx = int(index_row) + 13;
-    std::string base = digits_of(moment.registers[base_row]);
-    std::string index = digits_of(moment.memory[index_row]);
-    std::string sum =
-        binary_digits(value_of_digits(base) + value_of_digits(index) + value_of_digits(d), 6);
-    ScreenPicture picture = relative_indexed_screen(moment);
-    add(picture, {
-                     {b, 34, 6, 15, 5},
-                     {x, 40, 6, 15, 5},
-                     {d, 46, 6, 15, 5},
-                     {">", 6, yb, 15, 0},
-                     {">", 27, yb, 15, 0},
-                     {b, 10, yb, 14, 0},
-                     {base, 19, yb, 14, 0},
-                     {">", 33, yx, 15, 0},
-                     {"> ", 54, yx, 15, 0},
-                     {"I ", 55, yx, 3, 0},
-                     {"X", 32, yx, 3, 0},
-                     {"Aб "_cp, 28, yb, 3, 0},
-                     {"B", 5, yb, 3, 0},
-                     {x, 37, yx, 14, bg},
-                     {index, 46, yx, 14, bg},
-                     {"┌─┐ ┌─┐ ┌─┐"_cp, 62, 8, 14, bg},
-                     {"└┬┘ └┬┘ └┬┘"_cp, 62, 13, 14, bg},
-                     {"+│  +│  +│ "_cp, 62, 14, 14, bg},
-                     {" └───┼───┘ "_cp, 62, 15, 14, bg},
-                     {"┌──────┴──────┐ "_cp, 60, 16, 14, bg},
-                     {cp("│ "_cp) + spaced(sum) + cp("│ "_cp), 60, 17, 14, bg},
-                     {"└─────────────┘ "_cp, 60, 18, 14, bg},
-                     {" Исполнительный "_cp, 60, 19, 3, bg},
-                     {" адрес в ОП "_cp, 62, 20, 3, bg},
-                     {" Аб  I   D "_cp, 62, 7, 3, bg},
-                     {"С У М М А Т О Р"_cp, 60, 5, 15, bg},
-                 });
-    for (std::size_t i = 1; i <= 4; ++i) {
-        int row = 8 + int(i);
-        add(picture, {{cp("│"_cp) + base[i - 1] + cp("│"_cp), 62, row, 14, bg},
-                      {cp("│"_cp) + index[i - 1] + cp("│"_cp), 66, row, 14, bg}});
-        if (i == 1)
-            picture.emplace_back(" │ │"_cp, 69, row, 14, bg);
-        else
-            picture.emplace_back(cp("│"_cp) + d[i - 2] + cp("│"_cp), 70, row, 14, bg);
-    }
-    return picture;
+ScreenPicture result_of(const WaitMoment& moment, const std::string& b, const std::string& x,
+                        const std::string& d, int background = 0) {
+    return relative_indexed_result(base_of(moment), index_of(moment), b, x, d, background);
 }
 
 // The digits of one of the panel's input columns, top to bottom.
@@ -195,16 +55,12 @@ TEST(RelativeIndexedDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
     demo.finish();
 
     const WaitMoment& start = demo.at(first);
-    ScreenPicture picture = relative_indexed_screen(start);
-    add(picture, prompt(" введите адрес базы B "_cp));
-    EXPECT_TRUE(window_shows_only(picture, start.screen));
+    EXPECT_TRUE(window_shows_only(entry_of(start), start.screen));
 
     // The X prompt ends in the window's last column; nothing scrolls, nothing else moves.
     const ScreenModel& x_screen = demo.at(x_first).screen;
-    picture = relative_indexed_screen(start);
-    add(picture, {{"010", 34, 6, 15, 5}});
-    add(picture, prompt(" введите адрес индекса X "_cp));
-    EXPECT_TRUE(window_shows_only(picture, x_screen));
+    EXPECT_TRUE(window_shows_only(
+        relative_indexed_index_entry(base_of(start), index_of(start), "010"), x_screen));
     EXPECT_EQ(window_text(x_screen, 77, 6, 2), "X ");
     EXPECT_EQ(window_colours(x_screen, 78, 6), colours(12, 0));
     for (int row = 1; row <= 22; ++row) {
@@ -213,36 +69,30 @@ TEST(RelativeIndexedDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
             << "row " << row;
     }
 
-    picture = relative_indexed_screen(start);
-    add(picture, {{"010", 34, 6, 15, 5}, {"110", 40, 6, 15, 5}});
-    add(picture, prompt(" введите смещение D "_cp));
-    EXPECT_TRUE(window_shows_only(picture, demo.at(d_first).screen));
+    EXPECT_TRUE(window_shows_only(
+        relative_indexed_displacement_entry(base_of(start), index_of(start), "010", "110"),
+        demo.at(d_first).screen));
     EXPECT_EQ(window_text(demo.at(d_first).screen, 74, 6, 5), "     ")
         << "the tail of the X prompt is wiped";
 
-    const struct {
-        int wait;
-        bool visible;
-        int column;
-    } cursor[] = {{first, true, 34},       {first + 3, false, 0},   {x_first, true, 40},
-                  {x_first + 1, true, 41}, {x_first + 2, true, 41}, {x_first + 3, true, 42},
-                  {x_first + 4, false, 0}, {d_first, true, 46},     {d_first + 2, true, 48},
-                  {d_first + 3, false, 0}, {result, false, 0}};
-    for (const auto& c : cursor) {
-        const ScreenModel& s = demo.at(c.wait).screen;
-        EXPECT_EQ(s.cursor_visible, c.visible) << "wait " << c.wait;
-        if (c.visible) {
-            EXPECT_EQ(cursor_column(s), c.column) << "wait " << c.wait;
-            EXPECT_EQ(cursor_row(s), 6) << "wait " << c.wait;
-        }
-    }
+    expect_cursors(demo, 6,
+                   {{first, true, 34},
+                    {first + 3, false, 0},
+                    {x_first, true, 40},
+                    {x_first + 1, true, 41},
+                    {x_first + 2, true, 41},
+                    {x_first + 3, true, 42},
+                    {x_first + 4, false, 0},
+                    {d_first, true, 46},
+                    {d_first + 2, true, 48},
+                    {d_first + 3, false, 0},
+                    {result, false, 0}});
     // The Esc changed nothing.
     EXPECT_EQ(window_picture(demo.at(x_first + 2).screen),
               window_picture(demo.at(x_first + 1).screen));
 
     const WaitMoment& end = demo.at(result);
-    EXPECT_TRUE(
-        window_shows_only(relative_indexed_result(end, "010", "110", "001", 0), end.screen));
+    EXPECT_TRUE(window_shows_only(result_of(end, "010", "110", "001"), end.screen));
     EXPECT_EQ(digits_of(end.codes[2]), "110");
 }
 
@@ -271,7 +121,7 @@ TEST(RelativeIndexedDemo, MarksAndAdderShowTheAddressedRows) {
 
         const WaitMoment& end = demo.at(result);
         const ScreenModel& s = end.screen;
-        EXPECT_TRUE(window_shows_only(relative_indexed_result(end, c.b, c.x, c.d, 0), s));
+        EXPECT_TRUE(window_shows_only(result_of(end, c.b, c.x, c.d), s));
 
         int yb = value_of_digits(c.b) + 14, yx = value_of_digits(c.x) + 14;
         // The panel's columns are the marked rows' data digits and the typed D.
@@ -313,58 +163,31 @@ TEST(RelativeIndexedDemo, ColoursAfterRestoreFollowTheStartUpAttribute) {
         int result = demo.next_wait();
         demo.finish();
         const WaitMoment& end = demo.at(result);
-        EXPECT_TRUE(window_shows_only(
-            relative_indexed_result(end, "100", "001", "111", startup_background), end.screen));
+        EXPECT_TRUE(
+            window_shows_only(result_of(end, "100", "001", "111", startup_background), end.screen));
         EXPECT_EQ(end.screen.attribute, startup);
     }
 }
 
-struct KeyCase {
-    const char* name;
-    Key key;
-    bool back_to_menu;
-};
-
 TEST(RelativeIndexedDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    const KeyCase cases[] = {
-        {"Esc", Esc, true},
-        {"Enter", Enter, false},
-        {"digit", ch('1'), false},
-        {"Down", Down, false},
-        // Alt+N: an extended key whose second code, 49, is the code of the digit 1.
-        {"Alt+N", extended_key(49), false},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DemoRun demo(5, 9);
-        demo.code("001");
-        demo.code("010");
-        demo.code("100");
-        int result = demo.next_wait();
-        demo.type(c.key);
-        int after = demo.next_wait();
-        demo.finish();
-
-        const WaitMoment& next = demo.at(after);
-        if (c.back_to_menu) {
-            EXPECT_TRUE(menu_bar_on(1, next.screen));
-            EXPECT_FALSE(next.repeat);
-            EXPECT_FALSE(next.screen.cursor_visible);
-            continue;
-        }
-        EXPECT_TRUE(next.repeat);
-        ScreenPicture picture = relative_indexed_screen(next);
-        add(picture, prompt(" введите адрес базы B "_cp));
-        EXPECT_TRUE(window_shows_only(picture, next.screen));
-        bool refilled = false;
-        for (std::size_t i = 1; i <= 8; ++i)
-            if (!(next.registers[i] == demo.at(result).registers[i]) ||
-                !(next.memory[i] == demo.at(result).memory[i]))
-                refilled = true;
-        EXPECT_TRUE(refilled);
-        EXPECT_TRUE(next.screen.cursor_visible);
-        EXPECT_EQ(cursor_column(next.screen), 34);
-    }
+    expect_keys_after_result(
+        {.item = 5,
+         .seed = 9,
+         .codes = {"001", "010", "100"},
+         .entry_screen = entry_of,
+         .field_column = 34,
+         .field_row = 6,
+         .expect_refilled =
+             [](const WaitMoment& result, const WaitMoment& next) {
+                 EXPECT_TRUE(rows_differ(result.registers, next.registers) ||
+                             rows_differ(result.memory, next.memory, 8));
+             }},
+        {{"Esc", Esc},
+         {"Enter", Enter},
+         {"digit", ch('1')},
+         {"Down", Down},
+         // Alt+N: an extended key whose second code, 49, is the code of the digit 1.
+         {"Alt+N", extended_key(49)}});
 }
 
 }  // namespace

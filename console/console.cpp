@@ -216,7 +216,7 @@ std::uint8_t wait_key() {
 
 void poll_interrupts() {
     check_break();
-    Device->between_waits();
+    if (Device != nullptr) Device->between_waits();  // the reader also runs alone, in its tests
 }
 
 void ctrl_break() {

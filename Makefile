@@ -5,6 +5,21 @@ JOBS ?= $(shell nproc)
 TEST_PACKAGES := cmake g++ clang libgtest-dev libvterm-dev pkg-config make
 FUZZ_SECONDS ?= 600
 
+# Installs the Debian packages $(1) that are missing when run as root; otherwise prints the exact
+# apt-get line for them and fails. $(2) says what needs them.
+define require_packages
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "$(2) need these Debian packages. Install them with:"; \
+	    echo "  sudo apt-get install -y $$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+endef
+
 .PHONY: build run test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
   web-deps test-web-deps
 
@@ -16,16 +31,7 @@ run: build
 	cd build && ./addrmodes
 
 deps:
-	@missing=$$(for p in $(TEST_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	  else \
-	    echo "The tests need these Debian packages. Install them with:"; \
-	    echo "  sudo apt-get install -y $$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(call require_packages,$(TEST_PACKAGES),The tests)
 
 # One build directory per compiler; each runs the whole suite.
 test-gcc: deps
@@ -85,24 +91,12 @@ WEB_LDFLAGS := -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sEXPORT_
 WEB_PAGE_FILES := index.html page.js page.css
 
 # Installs (as root) or names (otherwise) the Debian packages in $(1) that are missing.
-define require_packages
-	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	  else \
-	    echo "The web build needs these Debian packages. Install them with:"; \
-	    echo "  sudo apt-get install -y $$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
-endef
 
 web-deps:
-	$(call require_packages,$(WEB_PACKAGES))
+	$(call require_packages,$(WEB_PACKAGES),The web build)
 
 test-web-deps:
-	$(call require_packages,$(TEST_WEB_PACKAGES))
+	$(call require_packages,$(TEST_WEB_PACKAGES),The web build and its tests)
 
 web: web-deps
 	$(MAKE) --no-print-directory $(WEB_DIR)/addrmodes.js web/node_modules/.package-lock.json
@@ -133,16 +127,7 @@ test-web: test-web-deps web
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev valgrind
 
 bench-deps:
-	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	  else \
-	    echo "The benchmarks need these Debian packages. Install them with:"; \
-	    echo "  sudo apt-get install -y $$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(call require_packages,$(BENCH_PACKAGES),The benchmarks)
 
 bench: bench-deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON

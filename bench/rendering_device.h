@@ -14,6 +14,7 @@ class RenderingDevice final : public ConsoleDevice {
   public:
     // The terminal's size as the renderer sees it: the pseudo-terminal's default, 80x25.
     explicit RenderingDevice(int columns = 80, int rows = 25);
+    ~RenderingDevice() override { detach_device(*this); }
 
     // The keys, and the hook that sees each wait (keys.on_wait), as for the scripted device.
     ScriptedDevice keys;

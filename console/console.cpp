@@ -43,40 +43,9 @@ void line_feed() {
         scroll_window_up();
 }
 
-}  // namespace
-
-void attach_device(ConsoleDevice& device) {
-    Device = &device;
-}
-ConsoleDevice& console_device() {
-    return *Device;
-}
-
-void reset_console() {
-    for (auto& row : Screen.cells)
-        for (auto& cell : row)
-            cell = {Blank, 7};
-    Screen.window_left = 1;
-    Screen.window_top = 1;
-    Screen.window_right = ScreenWidth;
-    Screen.window_bottom = ScreenHeight;
-    Screen.cursor_column = 1;
-    Screen.cursor_row = 1;
-    Screen.attribute = 7;
-    Screen.startup_attribute = 7;
-    Screen.cursor_visible = true;
-    Screen.cursor_shape = CursorShape::Underline;
-    Screen.video_mode = ColourTextMode;
-    Screen.scan_code_pending = false;
-    Screen.pending_scan_code = 0;
-    BreakRequested = 0;
-}
-
-std::uint16_t current_video_mode() {
-    return Device->startup_mode();
-}
-
-void set_video_mode(std::uint16_t mode) {
+// A new video mode: the whole screen blank in attribute 7, the window the whole screen, the cursor
+// visible at the top-left. The current attribute is kept.
+void blank_whole_screen(std::uint16_t mode) {
     for (auto& row : Screen.cells)
         for (auto& cell : row)
             cell = {Blank, 7};
@@ -89,6 +58,35 @@ void set_video_mode(std::uint16_t mode) {
     Screen.cursor_visible = true;
     Screen.cursor_shape = CursorShape::Underline;
     Screen.video_mode = mode;
+}
+
+}  // namespace
+
+void attach_device(ConsoleDevice& device) {
+    Device = &device;
+}
+void detach_device(ConsoleDevice& device) {
+    if (Device == &device) Device = nullptr;
+}
+ConsoleDevice& console_device() {
+    return *Device;
+}
+
+void reset_console() {
+    blank_whole_screen(ColourTextMode);
+    Screen.attribute = 7;
+    Screen.startup_attribute = 7;
+    Screen.scan_code_pending = false;
+    Screen.pending_scan_code = 0;
+    BreakRequested = 0;
+}
+
+std::uint16_t current_video_mode() {
+    return Device->startup_mode();
+}
+
+void set_video_mode(std::uint16_t mode) {
+    blank_whole_screen(mode);
     Device->mode_changed(mode);
 }
 

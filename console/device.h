@@ -51,4 +51,6 @@ class ConsoleDevice {
 
 // The device every console operation goes through. Set once at start-up (or by a test).
 void attach_device(ConsoleDevice& device);
+// Called by a device that goes away: the console forgets it if it is the attached one.
+void detach_device(ConsoleDevice& device);
 ConsoleDevice& console_device();

@@ -22,6 +22,11 @@ struct ScriptExhausted {};
 
 class ScriptedDevice final : public ConsoleDevice {
   public:
+    ScriptedDevice() = default;
+    ScriptedDevice(const ScriptedDevice&) = default;
+    ScriptedDevice& operator=(const ScriptedDevice&) = default;
+    ~ScriptedDevice() override { detach_device(*this); }
+
     // Keys arrive in bursts. A burst arrives whole the moment the program waits for a key with
     // nothing waiting: its first key ends that wait, the rest are typed ahead.
     void type(std::vector<Key> burst);

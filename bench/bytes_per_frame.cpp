@@ -431,7 +431,7 @@ int main(int argc, char** argv) {
     BenchDirectory directory;
     RenderingDevice device;
     Session session(device);
-    RunOutcome outcome = run_rendered(device, directory.path());
+    RunOutcome outcome = run_scripted(device, directory.path());
     if (!outcome.ended || outcome.exit_code != 1) {
         std::fprintf(stderr, "bytes_per_frame: the session did not end with the exit (code %d)\n",
                      outcome.exit_code);

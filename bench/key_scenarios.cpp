@@ -50,25 +50,6 @@ const KeyScenario* find_key_scenario(std::string_view name) {
     return nullptr;
 }
 
-RunOutcome run_rendered(RenderingDevice& device, const std::string& directory) {
-    auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
-    attach_device(device);
-    RunOutcome outcome;
-    try {
-        run_program();
-    } catch (const ProcessEnded& end) {
-        outcome.ended = true;
-        outcome.exit_code = end.exit_code;
-        outcome.how = end.how;
-        outcome.report = end.report;
-    } catch (const ScriptExhausted&) {
-        outcome.ended = false;
-    }
-    std::filesystem::current_path(previous);
-    return outcome;
-}
-
 void drive_key_scenario(const KeyScenario& scenario, const std::string& directory,
                         const std::function<bool()>& begin_key,
                         const std::function<void(std::size_t frame_bytes)>& end_key) {
@@ -105,7 +86,7 @@ void drive_key_scenario(const KeyScenario& scenario, const std::string& director
             device.keys.type({scenario.measured});
             measuring = true;
         };
-        RunOutcome outcome = run_rendered(device, directory);
+        RunOutcome outcome = run_scripted(device, directory);
         if (outcome.ended) throw std::runtime_error("the program ended in a key scenario");
     }
 }

@@ -25,10 +25,6 @@ struct KeyScenario {
 const std::vector<KeyScenario>& key_scenarios();
 const KeyScenario* find_key_scenario(std::string_view name);
 
-// Runs the program from start-up in `directory` through `device` until it waits for a key with
-// none left in its script (or ends). The working directory is given back afterwards.
-RunOutcome run_rendered(RenderingDevice& device, const std::string& directory);
-
 // Runs `scenario` (restarting the program whenever a run has had its `per_run` keys). Before each
 // measured key `begin_key` is asked whether to go on; `end_key` is called once the program has
 // handled it and rendered its frame, as it waits for the next key, with that frame's size.

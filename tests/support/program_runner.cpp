@@ -28,7 +28,7 @@ void ScratchDirectory::write_file(const std::string& name, std::string_view byte
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-RunOutcome run_scripted(ScriptedDevice& device, const std::string& directory) {
+RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
     attach_device(device);

@@ -32,9 +32,9 @@ struct RunOutcome {
     std::string report;
 };
 
-// Runs the program from start-up in `directory`, with `device` attached; the working directory
-// is given back afterwards.
-RunOutcome run_scripted(ScriptedDevice& device, const std::string& directory);
+// Runs the program from start-up in `directory`, with `device` attached, until it ends or the
+// device's script runs out; the working directory is given back afterwards.
+RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory);
 
 // `lines` lines "Строка 1" ... in code page 866 with CR LF line ends.
 std::string numbered_theory(int lines);

@@ -68,9 +68,6 @@ void attach_device(ConsoleDevice& device) {
 void detach_device(ConsoleDevice& device) {
     if (Device == &device) Device = nullptr;
 }
-ConsoleDevice& console_device() {
-    return *Device;
-}
 
 void reset_console() {
     blank_whole_screen(ColourTextMode);

@@ -13,10 +13,8 @@
 inline constexpr int ScreenWidth = 80;
 inline constexpr int ScreenHeight = 25;
 
-// PC video modes as `set_video_mode` takes them: the 80x25 colour text mode, and the flag for the
-// 8x8 font of 43 or 50 rows.
+// The PC video mode that `set_video_mode` takes for the 80x25 colour text screen.
 inline constexpr std::uint16_t ColourTextMode = 3;
-inline constexpr std::uint16_t Font8x8Flag = 256;
 
 // Bits 0-3 foreground, 4-6 background, 7 blink.
 using TextAttribute = std::uint8_t;

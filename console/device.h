@@ -53,4 +53,3 @@ class ConsoleDevice {
 void attach_device(ConsoleDevice& device);
 // Called by a device that goes away: the console forgets it if it is the attached one.
 void detach_device(ConsoleDevice& device);
-ConsoleDevice& console_device();

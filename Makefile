@@ -124,7 +124,7 @@ test-web: test-web-deps web
 
 # ---- The benchmarks (bench/): cost per key, bytes per frame against a lower bound, ncurses and a
 # naive redraw, start-up, idle and a huge theory file; one summary table at the end.
-BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev valgrind
+BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
 	$(call require_packages,$(BENCH_PACKAGES),The benchmarks)

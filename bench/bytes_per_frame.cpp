@@ -31,8 +31,10 @@
 
 #include "bench/frame_record.h"
 #include "bench/key_scenarios.h"
+#include "bench/picture_bound.h"
 #include "bench/summary.h"
 #include "console/console.h"
+#include "console/renderer.h"
 #include "machine/random_source.h"
 
 extern char** environ;
@@ -167,160 +169,55 @@ class Session {
 int digits(int n) {
     return n < 10 ? 1 : n < 100 ? 2 : 3;
 }
-// A parameter that may be left out when it is 1.
-int optional_count(int n) {
-    return n > 1 ? digits(n) : 0;
-}
-
-constexpr int PendingWrap = 81;  // the column after a write into the last one
-
-struct Place {
-    int row = 0, column = 0;  // row 0: unknown
-};
 
 int cursor_position_cost(int row, int column) {
     // CSI row ; column H, each part left out when it is 1.
     return 3 + (row > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0);
 }
 
-int horizontal_cost(int from, int to) {
-    if (from == to) return 0;
-    int best = 3 + optional_count(to);  // CHA
-    if (from != PendingWrap)
-        best = std::min(best, 3 + optional_count(std::abs(to - from)));  // CUF, CUB
-    return best;
-}
-
-int vertical_cost(int from, int to) {
-    if (from == to) return 0;
-    return std::min(3 + optional_count(to),
-                    3 + optional_count(std::abs(to - from)));  // VPA, CUD, CUU
-}
-
-int move_cost(const Place& from, int row, int column) {
-    int best = cursor_position_cost(row, column);
-    if (from.row == 0) return best;
-    if (from.row == row && from.column == column) return 0;
-    return std::min(best, horizontal_cost(from.column, column) + vertical_cost(from.row, row));
-}
-
-int sgr_length(int parameters, int characters) {
-    return 3 + characters + (parameters - 1);
-}
-
-int colour_cost(bool known, int from, int to) {
-    if (known && from == to) return 0;
-    bool blink = (to & 128) != 0;
-    // From a reset (an empty first parameter): CSI ; fg ; bg [; 5] m
-    int best = sgr_length(blink ? 4 : 3, 4 + (blink ? 1 : 0));
-    if (known) {
-        int parameters = 0, characters = 0;
-        if ((from & 15) != (to & 15)) ++parameters, characters += 2;
-        if ((from & 112) != (to & 112)) ++parameters, characters += 2;
-        if ((from & 128) != (to & 128)) ++parameters, characters += blink ? 1 : 2;
-        best = std::min(best, sgr_length(parameters, characters));
-    }
-    return best;
+int colour_cost(int attr) {
+    // From a reset: CSI 0 ; fg ; bg [; 5] m
+    return (attr & 128) != 0 ? 12 : 10;
 }
 
 int glyph_bytes(std::uint8_t ch) {
     return cp866::Utf8Glyphs[ch].length;
 }
 
-// What the cheapest row-major renderer knows of the terminal between frames.
-struct BoundState {
-    bool known = false;
-    FrameRecord shown{};
-    Place cursor;
-    bool attribute_known = false;
-    int attribute = 0;
-    bool cursor_known = false;
-    bool cursor_visible = false;
-    bool cursor_block = false;
-};
-
-bool changed(const BoundState& state, const FrameRecord& frame, int row, int column) {
-    return !state.known || state.shown.ch[row - 1][column - 1] != frame.ch[row - 1][column - 1] ||
-           state.shown.attr[row - 1][column - 1] != frame.attr[row - 1][column - 1];
+// The model's cell as a viewer sees it, in the terminal's colour numbers.
+PictureCell model_look(std::uint8_t ch, std::uint8_t attr) {
+    int fg = ((attr & 8) != 0 ? 8 : 0) + AnsiColour[attr & 7];
+    return {cp866::Glyphs[ch], static_cast<std::uint8_t>(fg),
+            static_cast<std::uint8_t>(AnsiColour[(attr >> 4) & 7]),
+            static_cast<std::uint8_t>(attr >> 7)};
 }
 
-bool blank_target(const FrameRecord& frame, int row, int column, int attr) {
-    std::uint8_t ch = frame.ch[row - 1][column - 1];
-    return (ch == ' ' || ch == 0) && frame.attr[row - 1][column - 1] == attr;
-}
-
-// One changed cell written: the move there (or the cells in between written again), the colour,
-// the glyph.
-long write_cost(BoundState& state, const FrameRecord& frame, int row, int column) {
-    std::uint8_t ch = frame.ch[row - 1][column - 1], attr = frame.attr[row - 1][column - 1];
-    int move = move_cost(state.cursor, row, column);
-    if (move > 0 && state.cursor.row == row && state.cursor.column < column) {
-        int rewrite = 0;
-        for (int c = state.cursor.column; c < column; ++c)
-            rewrite += glyph_bytes(frame.ch[row - 1][c - 1]);
-        move = std::min(move, rewrite);
-    }
-    long bytes = move + colour_cost(state.attribute_known, state.attribute, attr) + glyph_bytes(ch);
-    state.attribute_known = true;
-    state.attribute = attr;
-    state.cursor = {row, column < RecordedColumns ? column + 1 : PendingWrap};
-    return bytes;
-}
-
-long lower_bound(BoundState& state, const FrameRecord& frame) {
-    long bytes = 0;
-    if (!state.known || frame.repaint) {
-        bytes += 4;  // CSI 2 J: the terminal beyond the picture is cleared once
-        state = BoundState{};
-    }
-    for (int row = 1; row <= RecordedRows; ++row) {
-        for (int column = 1; column <= RecordedColumns; ++column) {
-            if (!changed(state, frame, row, column)) continue;
-            int attr = frame.attr[row - 1][column - 1];
-            if (!blank_target(frame, row, column, attr)) {
-                bytes += write_cost(state, frame, row, column);
-                continue;
+// Where the picture the renderer's bytes made differs from the model in what a viewer sees;
+// empty when nowhere.
+std::string picture_differences(const Picture& picture, const FrameRecord& frame) {
+    std::string found;
+    for (int row = 1; row <= PictureRows && found.size() < 400; ++row) {
+        for (int column = 1; column <= PictureColumns && found.size() < 400; ++column) {
+            PictureCell expected =
+                row <= RecordedRows
+                    ? model_look(frame.ch[row - 1][column - 1], frame.attr[row - 1][column - 1])
+                    : PictureCell{U' ', DefaultForeground, DefaultBackground, 0};
+            bool under =
+                frame.cursor_visible && frame.cursor_row == row && frame.cursor_column == column;
+            if (!same_look(expected, picture.cells[row - 1][column - 1], under)) {
+                char place[16];
+                std::snprintf(place, sizeof place, "(%d,%d) ", column, row);
+                found += place;
             }
-            // Blanks of one colour (unchanged ones in between included, up to the last changed
-            // one): written one by one, or erased at once by ECH, whichever costs less.
-            int end = column;
-            for (int c = column; c <= RecordedColumns && blank_target(frame, row, c, attr); ++c)
-                if (changed(state, frame, row, c)) end = c;
-            BoundState written = state;
-            long write = 0;
-            for (int c = column; c <= end; ++c)
-                if (changed(state, frame, row, c)) write += write_cost(written, frame, row, c);
-            int length = end - column + 1;
-            long erase = move_cost(state.cursor, row, column) +
-                         colour_cost(state.attribute_known, state.attribute, attr) + 3 +
-                         optional_count(length);
-            if (write <= erase) {
-                bytes += write;
-                state = written;
-            } else {
-                bytes += erase;
-                state.attribute_known = true;
-                state.attribute = attr;
-                state.cursor = {row, column};  // ECH leaves the cursor where it was
-            }
-            column = end;
         }
     }
-    if (frame.cursor_visible) {
-        bytes += move_cost(state.cursor, frame.cursor_row, frame.cursor_column);
-        state.cursor = {frame.cursor_row, frame.cursor_column};
-        if (!state.cursor_known || state.cursor_block != static_cast<bool>(frame.cursor_block))
-            bytes += 5;  // DECSCUSR
-        state.cursor_block = frame.cursor_block;
-    }
-    if (!state.cursor_known || state.cursor_visible != static_cast<bool>(frame.cursor_visible)) {
-        bytes += 6;  // CSI ? 25 h / l
-        state.cursor_visible = frame.cursor_visible;
-    }
-    state.cursor_known = true;
-    state.known = true;
-    state.shown = frame;
-    return bytes + frame.bells;
+    if (picture.cursor_visible != static_cast<bool>(frame.cursor_visible))
+        found += "cursor visibility ";
+    else if (frame.cursor_visible && (picture.cursor_row != frame.cursor_row ||
+                                      picture.cursor_column != frame.cursor_column))
+        found += "cursor place ";
+    if (picture.bells != frame.bells) found += "bells ";
+    return found;
 }
 
 // ---- The naive redraw -----------------------------------------------------------------------
@@ -335,7 +232,7 @@ long naive_redraw(const FrameRecord& frame) {
         if (row > 0) bytes += 2;
         for (int column = 0; column < RecordedColumns; ++column) {
             int attr = frame.attr[row][column];
-            if (attr != attribute) bytes += colour_cost(false, 0, attr) + 1;  // CSI 0;fg;bg m
+            if (attr != attribute) bytes += colour_cost(attr);
             attribute = attr;
             bytes += glyph_bytes(frame.ch[row][column]);
         }
@@ -450,14 +347,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> order;
     std::map<std::string, Totals> phases;
     Totals total;
-    BoundState bound_state;
+    // The bound from what the renderer's bytes show in a terminal emulator, checked against the
+    // model first.
+    PictureDecoder decoder;
+    PictureBound picture_bound;
+    std::size_t offset = 0;
     const FrameRecord* previous = nullptr;
     if (each_frame)
         std::printf("%5s %-24s %10s %10s %10s %10s\n", "frame", "after", "renderer", "bound",
                     "ncurses", "naive");
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& frame = frames[i];
-        long bound = lower_bound(bound_state, frame.record);
+        decoder.feed(std::string_view(session.stream).substr(offset, frame.rendered));
+        offset += frame.rendered;
+        Picture picture = decoder.take();
+        if (std::string wrong = picture_differences(picture, frame.record); !wrong.empty()) {
+            std::fprintf(stderr, "bytes_per_frame: frame %zu shows otherwise than the model: %s\n",
+                         i + 1, wrong.c_str());
+            return 1;
+        }
+        long bound = picture_bound.add(picture);
         bool changed = previous == nullptr || !same_picture(*previous, frame.record);
         long naive = changed ? naive_redraw(frame.record) : 0;
         previous = &frame.record;

@@ -1,6 +1,7 @@
 // Turns the screen model into the bytes that bring a terminal up to date with it: only the cells
-// that differ from what the terminal shows, cursor moves and colour changes only where needed,
-// every cell as its code page 866 glyph in UTF-8. Pure: the terminal device writes the result.
+// that look different from what the terminal shows (a blank only where its background differs,
+// or its foreground under the shown cursor), the cheapest cursor moves and colour changes, every
+// cell as its code page 866 glyph in UTF-8. Pure: the terminal device writes the result.
 #pragma once
 
 #include <string>
@@ -16,16 +17,19 @@ struct TerminalShadow {
     bool cells_known;         // false: every cell must be drawn
     TextAttribute attribute;  // the colours in force on the terminal
     bool attribute_known;
-    // Where the terminal's cursor stands; 0: unknown. Column ScreenWidth + 1: just after a write
-    // into the last column, waiting to wrap.
+    bool attribute_default;  // the colours in force are the terminal's own (after a reset)
+    // Where the terminal's cursor stands; 0: unknown. Column ScreenWidth + 1 on a terminal of
+    // ScreenWidth columns: just after a write into the last column, waiting to wrap.
     int cursor_column, cursor_row;
     bool cursor_visible;
     bool cursor_state_known;
     CursorShape cursor_shape;
+    bool cursor_shape_known;
     int terminal_columns, terminal_rows;
     bool notice_shown;  // the terminal is too small and shows the notice instead
     // The terminal paints erased cells in the colours in force (back colour erase), so a run of
-    // blanks can be sent as one ECH. GNU screen does not unless told to.
+    // blanks can be sent as one ECH and the screen cleared in the picture's background. GNU
+    // screen does not unless told to.
     bool erase_in_colour = true;
 };
 

@@ -28,14 +28,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The 80x24 cells the program draws (row 25 never is), with the cursor where it is shown.
+// The 80x24 cells the program draws (row 25 never is) as a viewer sees them, with the cursor
+// where it is shown: a blank's foreground and blink are not seen, but under the cursor.
 std::string picture(const PtyTerminal& t) {
     std::string out;
     for (int row = 1; row <= 24; ++row) {
         for (int column = 1; column <= 80; ++column) {
             ScreenCell c = t.cell(column, row);
-            out += std::to_string(static_cast<unsigned long>(c.ch)) + ',' + std::to_string(c.fg) +
-                   ',' + std::to_string(c.bg) + (c.blink ? "b;" : ";");
+            bool seen = c.ch != U' ' || (t.cursor_visible() && t.cursor_column() == column &&
+                                         t.cursor_row() == row);
+            out += std::to_string(static_cast<unsigned long>(c.ch)) + ',' +
+                   (seen ? std::to_string(c.fg) : "") + ',' + std::to_string(c.bg) +
+                   (seen && c.blink ? "b;" : ";");
         }
     }
     if (t.cursor_visible())

@@ -106,7 +106,8 @@ void expect_title_page(const PtyTerminal& t, int shift = 0) {
 bool next_page(PtyTerminal& t, int column, int row, std::string_view next) {
     if (!t.settle(60ms)) return false;
     t.send(" ");
-    return t.wait_for_text(column, row, next);
+    // The frame may arrive in more than one read: the whole page is there once output stops.
+    return t.wait_for_text(column, row, next) && t.settle(60ms);
 }
 
 TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
@@ -134,7 +135,11 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
             EXPECT_EQ(terminal.cell(column, 3).bg, 5) << "page " << page;
             EXPECT_EQ(terminal.cell(column, 23).bg, 5) << "page " << page;
         }
-        EXPECT_EQ(terminal.cell(2, 3).fg, 10) << "page " << page;
+        // The text's colour, on its first glyph (a blank shows no foreground).
+        int first_glyph = 2;
+        while (first_glyph < 79 && terminal.cell(first_glyph, 3).ch == U' ')
+            ++first_glyph;
+        EXPECT_EQ(terminal.cell(first_glyph, 3).fg, 10) << "page " << page;
         EXPECT_FALSE(terminal.cursor_visible()) << "page " << page;
         EXPECT_EQ(terminal.text_at(1, 1, 1), "╒");
     }
@@ -177,11 +182,13 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
 }
 
 // What is wrong in a stretch of output: a byte that is no UTF-8, a control character, a C1 code
-// point, or an escape sequence other than the renderer's own (cursor moves, erasing, colours, cursor
-// visibility and shape). BEL is counted, not wrong. Empty when nothing is.
+// point, or an escape sequence other than the renderer's own (cursor moves CUP, CUU, CUD, CUF,
+// CUB, CHA, VPA; erasing ED, EL, ECH; colours, cursor visibility and shape). BEL is counted, not
+// wrong; CR and LF are the renderer's shortest moves to the first column and one row down (output
+// processing is off, so LF keeps the column). Empty when nothing is.
 std::string foreign_controls(std::string_view output, int& bells) {
     static const std::regex own_sequence(
-        "\x1b\\[(\\d+(;\\d+)*)?[HCDXm]|\x1b\\[\\?25[hl]|\x1b\\[\\d q");
+        "\x1b\\[(\\d+(;\\d+)*)?[ABCDGHJKXdm]|\x1b\\[\\?25[hl]|\x1b\\[\\d q");
     for (std::size_t i = 0; i < output.size();) {
         auto byte = static_cast<unsigned char>(output[i]);
         if (byte == 0x1B) {
@@ -200,6 +207,10 @@ std::string foreign_controls(std::string_view output, int& bells) {
         }
         if (byte == 0x07) {
             ++bells;
+            ++i;
+            continue;
+        }
+        if (byte == '\r' || byte == '\n') {
             ++i;
             continue;
         }

@@ -110,8 +110,12 @@ testing::AssertionResult terminal_shows(const PtyTerminal& terminal, const Scree
         ScreenCell found = terminal.cell(column + 1, row + 1);
         int foreground = expected.attr & 15, background = (expected.attr >> 4) & 7;
         bool blink = (expected.attr & 128) != 0;
-        if (found.ch != cp866::Glyphs[expected.ch] || found.fg != foreground ||
-            found.bg != background || found.blink != blink) {
+        // A blank looks the same in any foreground and blink, except under the shown cursor.
+        bool blank = cp866::Glyphs[expected.ch] == U' ' && found.ch == U' ' &&
+                     !(terminal.cursor_visible() && terminal.cursor_column() == column + 1 &&
+                       terminal.cursor_row() == row + 1);
+        if (found.ch != cp866::Glyphs[expected.ch] || (!blank && found.fg != foreground) ||
+            found.bg != background || (!blank && found.blink != blink)) {
             std::ostringstream shown;
             shown << "'" << terminal.text_at(column + 1, row + 1, 1) << "' in " << found.fg
                   << " on " << found.bg << (found.blink ? " blinking" : "");

@@ -78,11 +78,16 @@ class Terminal {
                     note(column, row,
                          "glyph U+" + std::to_string(ch) + ", model byte " +
                              std::to_string(expected.ch));
-                if (pc_colour(shown.fg) != (expected.attr & 15))
+                // A blank looks the same in any foreground and blink, except under the shown
+                // cursor, which takes the cell's foreground.
+                bool blank = ch == U' ';
+                bool under_cursor = model.cursor_visible && model.cursor_column == column &&
+                                    model.cursor_row == row;
+                if ((!blank || under_cursor) && pc_colour(shown.fg) != (expected.attr & 15))
                     note(column, row, "foreground " + std::to_string(pc_colour(shown.fg)));
                 if (pc_colour(shown.bg) != ((expected.attr >> 4) & 7))
                     note(column, row, "background " + std::to_string(pc_colour(shown.bg)));
-                if ((shown.attrs.blink != 0) != ((expected.attr & 128) != 0))
+                if (!blank && (shown.attrs.blink != 0) != ((expected.attr & 128) != 0))
                     note(column, row, "blink");
             }
         }

@@ -1,6 +1,7 @@
 // The renderer's output replayed through libvterm, a real terminal emulator: after every frame the
-// emulator's screen must be the model's, cell by cell (glyph, colours, blink) and cursor (place,
-// visibility, shape). Screens are compared, never bytes.
+// emulator's screen must look like the model, cell by cell (glyph, colours, blink; a blank by its
+// background, and its foreground under the shown cursor) and cursor (place, visibility, shape).
+// Screens are compared; bytes only where a test checks that a cheaper way was taken.
 #include "console/renderer.h"
 
 #include <gtest/gtest.h>
@@ -354,11 +355,149 @@ TEST(Renderer, WithoutBackColourEraseEveryBlankIsWritten) {
         scramble(model, random, frame == 1 ? 100 : 30);
         std::string out = terminal.render(model);
         ASSERT_EQ(terminal.differences(model), "") << frame;
+        // Cleared in the terminal's own colours, which such a terminal erases in.
+        if (frame == 1) {
+            EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+        }
         for (std::size_t at = out.find("\x1b["); at != std::string::npos;
              at = out.find("\x1b[", at + 2)) {
             std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
             ASSERT_NE(out[final], 'X') << "ECH in frame " << frame;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A model of blanks in one attribute with a few glyphs, rendered once on a fresh terminal.
+ScreenModel sparse_model(TextAttribute blank) {
+    ScreenModel model = blank_model(blank);
+    for (int row = 1; row <= DrawnRows; ++row) {
+        model.cells[row - 1][0] = {0xB3, 0x1E};
+        model.cells[row - 1][ScreenWidth - 1] = {0xB3, 0x1E};
+    }
+    const std::string_view text = "Адресация"_cp;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        model.cells[11][30 + i] = {static_cast<std::uint8_t>(text[i]), 0x0D};
+    model.cursor_visible = false;
+    return model;
+}
+
+bool has_erase(const std::string& out) {
+    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+         at = out.find("\x1b[", at + 2)) {
+        std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
+        if (final != std::string::npos && (out[final] == 'X' || out[final] == 'K')) return true;
+    }
+    return false;
+}
+
+// After its own clear the renderer knows the screen is blank: in the picture's background on a
+// terminal as wide as the screen (the rows below it given back their default colours), in the
+// terminal's own colours on a wider one, where every blank must then be painted.
+TEST(Renderer, TheScreenIsBlankAfterItsOwnClear) {
+    struct Size {
+        int columns, rows;
+        bool cleared_in_picture_background;
+    };
+    for (Size size : {Size{80, 25, true}, Size{80, 24, true}, Size{100, 30, false}}) {
+        Terminal terminal(size.columns, size.rows);
+        terminal.feed("\x1b[41mleft over\x1b[2J\x1b[12;40Hmore");
+        ScreenModel model = sparse_model(0x07);
+        std::string out = terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << size.columns << "x" << size.rows;
+        EXPECT_EQ(has_erase(out), !size.cleared_in_picture_background)
+            << size.columns << "x" << size.rows << ": the blank rows erased again";
+        if (size.cleared_in_picture_background) {
+            EXPECT_LT(out.size(), 500u) << "only the sides and the text drawn";
+        }
+        // The same after the shadow is forgotten, as after a resume.
+        invalidate_shadow(terminal.shadow);
+        terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << size.columns << "x" << size.rows;
+    }
+}
+
+// A blank shows no foreground or blink: a change of those alone sends nothing, unless the shown
+// cursor is on the cell.
+TEST(Renderer, ForegroundOnlyChangesOfBlanksShowOnlyUnderTheCursor) {
+    Terminal terminal;
+    ScreenModel model = sparse_model(0x17);
+    model.cursor_visible = true;
+    model.cursor_column = 5;
+    model.cursor_row = 20;
+    terminal.render(model);
+    ASSERT_EQ(terminal.differences(model), "");
+    for (int column = 10; column < 70; ++column)
+        model.cells[4][column].attr = 0x9E;  // yellow, blinking, same background
+    model.cells[4][5] = {0, 0x1A};           // byte 0 is a blank too
+    EXPECT_EQ(terminal.render(model), "");
+    EXPECT_EQ(terminal.differences(model), "");
+    // The cursor comes onto one of them: that cell must take its foreground.
+    model.cursor_column = 20;
+    model.cursor_row = 5;
+    EXPECT_NE(terminal.render(model), "");
+    EXPECT_EQ(terminal.differences(model), "");
+    // And the cells round it are not repainted when it leaves.
+    model.cursor_column = 5;
+    model.cursor_row = 20;
+    std::string out = terminal.render(model);
+    EXPECT_EQ(terminal.differences(model), "");
+    EXPECT_EQ(out.find(' '), std::string::npos) << "blanks written again";
+}
+
+// The short moves, each where it is the cheapest: the screen must come out right, and the move
+// must be the one named.
+TEST(Renderer, ShortMovesByCarriageReturnLineFeedAndAutowrap) {
+    struct Case {
+        const char* what;
+        int columns, rows;
+        TextAttribute attr;                        // of the changed cells
+        std::vector<std::pair<int, int>> changed;  // (column, row) in reading order
+        const char* expected;                      // bytes between the last two glyphs
+    };
+    const Case cases[] = {
+        {"LF keeps the column", 80, 25, 0x1E, {{40, 5}, {41, 6}}, "\n"},
+        {"three rows down", 80, 25, 0x1E, {{40, 5}, {41, 8}}, "\n\n\n"},
+        {"CR to the row below", 80, 25, 0x1E, {{40, 5}, {1, 6}}, "\n\r"},
+        {"a blank between written again", 80, 25, 0x07, {{40, 5}, {42, 5}}, " "},
+        {"autowrap from the last column", 80, 25, 0x1E, {{80, 5}, {1, 6}}, ""},
+        {"autowrap into the last drawn row", 80, 24, 0x1E, {{80, 23}, {1, 24}}, ""},
+        {"no autowrap on a wider terminal", 100, 25, 0x1E, {{80, 5}, {1, 6}}, "\n\r"},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(c.columns, c.rows);
+        ScreenModel model = sparse_model(0x07);
+        terminal.render(model);
+        for (auto [column, row] : c.changed)
+            model.cells[row - 1][column - 1] = {'#', c.attr};
+        std::string out = terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << c.what;
+        std::size_t first = out.find('#'), last = out.rfind('#');
+        ASSERT_NE(first, last) << c.what << ": " << out;
+        EXPECT_EQ(out.substr(first + 1, last - first - 1), c.expected) << c.what;
+    }
+}
+
+// A write into the last column of the last drawn row of a 24-row terminal leaves a pending wrap:
+// whatever follows (the cursor shown anywhere, a cell of the row above) never scrolls.
+TEST(Renderer, NothingFollowsAPendingWrapButAPlacement) {
+    for (auto [column, row] : {std::pair{80, 24}, std::pair{1, 1}, std::pair{79, 24}}) {
+        Terminal terminal(80, 24);
+        ScreenModel model = sparse_model(0x07);
+        terminal.render(model);
+        model.cells[23][79] = {'#', 0x4E};
+        model.cursor_visible = true;
+        model.cursor_column = column;
+        model.cursor_row = row;
+        std::string out = terminal.render(model);
+        EXPECT_EQ(terminal.differences(model), "") << column << "," << row;
+        std::string after = out.substr(out.find('#') + 1);
+        EXPECT_EQ(after.find_first_of("\r\n"), std::string::npos) << column << "," << row;
+        EXPECT_EQ(after.rfind("\x1b[", 0), 0u) << "a placement first: " << after;
+        EXPECT_NE(after.find('H'), std::string::npos) << "by CUP: " << after;
     }
 }
 

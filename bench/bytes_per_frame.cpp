@@ -387,11 +387,10 @@ int main(int argc, char** argv) {
                 curses.setup, curses.teardown);
 
     add_summary("session frames", total.frames, "frames");
-    add_summary("session bytes, renderer", static_cast<double>(total.rendered), "bytes");
-    add_summary("session bytes, lower bound", static_cast<double>(total.bound), "bytes");
-    add_summary("session bytes, ncurses", static_cast<double>(total.curses), "bytes");
-    add_summary("session bytes, naive redraw", static_cast<double>(total.naive), "bytes");
-    add_summary("renderer / lower bound", ratio(total.rendered, total.bound), "ratio", 2);
-    add_summary("renderer / ncurses", ratio(total.rendered, total.curses), "ratio", 2);
-    add_summary("naive redraw / renderer", ratio(total.naive, total.rendered), "ratio", 2);
+    add_summary("session bytes, renderer", static_cast<double>(total.rendered), "bytes", 0,
+                "lower bound", static_cast<double>(total.bound));
+    add_summary("session bytes, renderer", static_cast<double>(total.rendered), "bytes", 0,
+                "ncurses", static_cast<double>(total.curses));
+    add_summary("session bytes, naive redraw", static_cast<double>(total.naive), "bytes", 0,
+                "renderer", static_cast<double>(total.rendered));
 }

@@ -58,7 +58,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
     void write_summary() const {
         for (const Figures& figures : figures_) {
-            add_summary("time per key, " + figures.name, figures.microseconds, "µs", 2);
+            add_summary("decoded key to a string (no terminal), " + figures.name,
+                        figures.microseconds, "µs", 2);
             add_summary("frame per key, " + figures.name, figures.frame_bytes, "bytes", 0);
         }
     }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs every benchmark from a build directory configured with -DADDRMODES_BENCH=ON (make bench does
 # both) and prints one summary table at the end. Usage: bench/run_benchmarks.sh [BUILD_DIR]
-# Environment: ADDRMODES_IDLE_SECONDS (30), ADDRMODES_STARTUP_RUNS (21), ADDRMODES_KEY_COUNT (1000,
-# keys counted under callgrind per scenario).
+# Environment: ADDRMODES_IDLE_SECONDS (30), ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000,
+# menu keys timed through the pseudo-terminal per program), ADDRMODES_KEY_COUNT (1000, keys counted
+# under callgrind per scenario).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build/bench}
 programs=$build/bench
 export ADDRMODES_IDLE_SECONDS=${ADDRMODES_IDLE_SECONDS:-30}
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+frames=$(mktemp)
+trap 'rm -f "$summary" "$frames"' EXIT
 export ADDRMODES_BENCH_SUMMARY=$summary
 
 echo "== Machine"
@@ -17,7 +19,7 @@ echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(npr
 echo "commit $(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 
 echo
-echo "== 1. Cost per key (from the key's arrival to the next wait, its frame rendered)"
+echo "== 1. Decoded keys to a string, no terminal (from the key's arrival to the next wait, its frame rendered)"
 "$programs/key_cost_bench" --benchmark_color=false
 echo
 echo "Instructions per key, counted by callgrind (hardware counters: $(perf stat -x, -e instructions true 2>&1 >/dev/null | grep -q 'not supported' && echo 'not supported here' || echo 'not used, callgrind isolates the key'))"
@@ -25,12 +27,13 @@ echo "Instructions per key, counted by callgrind (hardware counters: $(perf stat
 
 echo
 echo "== 2. Bytes per frame"
-"$programs/bytes_per_frame"
+ADDRMODES_FRAMES_FILE=$frames "$programs/bytes_per_frame"
 
 echo
-echo "== 3-5. The program in a pseudo-terminal: start-up, idle, huge theory file"
-"$programs/terminal_runs" startup idle huge
+echo "== 3-6. The program in a pseudo-terminal beside the ncurses menu program and the C floor: start-up, a menu key, idle, huge theory file"
+ADDRMODES_FRAMES_FILE=$frames "$programs/terminal_runs" startup keys idle huge
 
 echo
 echo "== Summary"
-awk -F'\t' '{ printf "%-50s %10s  %s\n", $1, $2, $3 }' "$summary"
+printf '%-62s %10s %-12s  %-22s %10s %6s\n' figure value unit peer "peer value" ratio
+awk -F'\t' '{ printf "%-62s %10s %-12s  %-22s %10s %6s\n", $1, $2, $3, $4, $5, $6 }' "$summary"

@@ -1,9 +1,16 @@
-// The real program in a pseudo-terminal: start-up (exec to the first frame written, and peak
-// memory, median of repeated runs), idle (CPU time, wakeups and bytes written over a long wait for
-// a key at the menu), and a huge theory file (1 GiB "wm.h": one endless line, then many long
-// lines; the time to the menu, peak memory, and how the file was read).
-// Usage: terminal_runs [startup|idle|huge]...  (none: all three). Environment:
-// ADDRMODES_STARTUP_RUNS (21), ADDRMODES_IDLE_SECONDS (20).
+// The real program in a pseudo-terminal, beside its peers: the ncurses menu program (curses_frames
+// --keys, drawing the program's own menu frames) and the floor (key_floor, a C program using only
+// libc that writes the program's own bytes). Start-up (exec to the first byte written, and peak
+// memory, median of repeated runs, the three in turn); a key (Down and Up in the menu, in turn:
+// from the key written to the master to the last byte of the answer, the program back in its
+// wait); idle (CPU time, wakeups and bytes written over a long wait for a key at the menu); and a
+// huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines; the time to the menu,
+// peak memory, how the file was read, beside dd bs=64K reading the same file).
+// Usage: terminal_runs [startup|keys|idle|huge]...  (none: all). Environment:
+// ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000), ADDRMODES_IDLE_SECONDS (20),
+// ADDRMODES_FRAMES_FILE (the session's frames from bytes_per_frame, for the ncurses menu program;
+// without it that program is left out), ADDRMODES_STARTUP_VARIANTS ("name=path,...": other
+// builds of the program, timed at start-up beside it).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,10 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/frame_record.h"
 #include "bench/key_scenarios.h"
 #include "bench/summary.h"
 
@@ -63,7 +72,8 @@ long long cpu_ns(pid_t pid) {
 // The program in a pseudo-terminal of 80x25, its output read and counted.
 class Run {
   public:
-    explicit Run(const std::string& directory) {
+    explicit Run(const std::string& directory,
+                 std::vector<std::string> argv = {std::string(ADDRMODES_BINARY)}) {
         int timing[2];
         if (pipe2(timing, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         winsize size{};
@@ -77,7 +87,11 @@ class Run {
             setenv("LANG", "C.UTF-8", 1);
             long long started = now_ns();
             if (write(timing[1], &started, sizeof started) != sizeof started) _exit(126);
-            execl(ADDRMODES_BINARY, ADDRMODES_BINARY, static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (std::string& arg : argv)
+                args.push_back(arg.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
         close(timing[1]);
@@ -124,22 +138,30 @@ class Run {
         return now_ns() - exec_ns_;
     }
 
-    // Waits until the program blocks in its wait for a key (poll on the terminal and its wake-up
-    // pipe with no timeout) anew since the last call; reads its output meanwhile.
-    void wait_for_key_wait() {
+    // Waits until the program blocks in its wait for a key (a read, or a poll with no timeout)
+    // anew since the last call; reads its output meanwhile. `spin`: without sleeping, for timing.
+    // The time of the last byte read before it, and of the wait seen, in ns.
+    void wait_for_key_wait(bool spin = false) {
         long long deadline = now_ns() + 120'000'000'000LL;
         for (;;) {
-            pump(0);
-            if (blocked_in_key_wait() && voluntary_switches(pid_) > switches_at_last_wait_) break;
+            if (pump(0)) last_byte_ns_ = now_ns();
+            if (voluntary_switches(pid_) > switches_at_last_wait_ && blocked_in_key_wait()) {
+                wait_seen_ns_ = now_ns();
+                if (pump(0)) last_byte_ns_ = now_ns();
+                break;
+            }
             if (now_ns() > deadline) throw std::runtime_error("the program never waited for a key");
-            sleep_us(100);
+            if (!spin) sleep_us(100);
         }
         switches_at_last_wait_ = voluntary_switches(pid_);
     }
+    long long last_byte_ns() const { return last_byte_ns_; }
+    long long wait_seen_ns() const { return wait_seen_ns_; }
 
     void send(const char* keys) {
         if (write(master_, keys, std::strlen(keys)) < 0) throw std::runtime_error("write");
     }
+    void send(const std::string& keys) { send(keys.c_str()); }
 
     // Ends the program with SIGTERM; its peak resident memory in KiB.
     long end() {
@@ -157,12 +179,13 @@ class Run {
 
   private:
     bool blocked_in_key_wait() const {
-        // "7 fds nfds timeout ...": poll(2) on two descriptors with timeout -1.
+        // "0 fd ...": read(2) on the terminal; "7 fds nfds timeout ...": poll(2) with no timeout.
         std::string call = read_proc(pid_, "syscall");
-        unsigned long number = 0, fds = 0, count = 0, timeout = 0;
-        if (std::sscanf(call.c_str(), "%lu %lx %lx %lx", &number, &fds, &count, &timeout) != 4)
+        unsigned long number = 0, first = 0, count = 0, timeout = 0;
+        if (std::sscanf(call.c_str(), "%lu %lx %lx %lx", &number, &first, &count, &timeout) != 4)
             return false;
-        return number == 7 && count == 2 && (timeout & 0xFFFFFFFFul) == 0xFFFFFFFFul;
+        return (number == 0 && first == 0) ||
+               (number == 7 && (timeout & 0xFFFFFFFFul) == 0xFFFFFFFFul);
     }
 
     pid_t pid_ = -1;
@@ -170,6 +193,7 @@ class Run {
     long long exec_ns_ = 0;
     long long output_ = 0;
     long long switches_at_last_wait_ = 0;
+    long long last_byte_ns_ = 0, wait_seen_ns_ = 0;
     std::string text_;
 };
 
@@ -184,33 +208,183 @@ T median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
-void startup() {
-    BenchDirectory directory;
-    int runs = environment_number("ADDRMODES_STARTUP_RUNS", 21);
-    std::vector<double> times;
-    std::vector<long> memory;
-    for (int i = 0; i < runs; ++i) {
-        Run run(directory.path());
-        times.push_back(static_cast<double>(run.first_output()) / 1e6);
-        memory.push_back(run.end());
-    }
-    double time = median(times);
-    long peak = median(memory);
-    std::printf(
-        "start-up: exec to the first frame written %.2f ms (median of %d; fastest %.2f, slowest "
-        "%.2f), peak memory %ld KiB\n",
-        time, runs, *std::min_element(times.begin(), times.end()),
-        *std::max_element(times.begin(), times.end()), peak);
-    add_summary("start-up, exec to first frame", time, "ms", 2);
-    add_summary("start-up, peak memory", static_cast<double>(peak), "KiB");
-}
-
 void go_to_menu(Run& run) {
     for (int key = 0; key < 4; ++key) {
         run.wait_for_key_wait();
         run.send(" ");
     }
     run.wait_for_key_wait();
+}
+
+// Down and Up in the menu, in turn, as the terminal sends them.
+const char* const MenuKeys[2] = {"\x1b[B", "\x1b[A"};
+
+// The program and its peers, each as a command line, in a directory with the theory file. The
+// program's own bytes (its first frame, its answers to Down and Up at the menu) are taken from a
+// run of it, for the floor to write.
+struct Contestants {
+    struct Contestant {
+        std::string name;
+        std::vector<std::string> argv;
+        bool to_menu;  // the program: four keys lead to its menu
+    };
+    BenchDirectory directory;
+    std::vector<Contestant> all;
+
+    Contestants() {
+        std::string first_frame, answers[2];
+        {
+            Run run(directory.path());
+            run.wait_for_key_wait();
+            first_frame = run.output();
+            for (int key = 0; key < 4; ++key) {
+                run.send(" ");
+                run.wait_for_key_wait();
+            }
+            // The first Down follows the menu's own frame: the answers of the second round on
+            // are the ones that repeat.
+            for (int round = 0; round < 3; ++round) {
+                for (int k = 0; k < 2; ++k) {
+                    std::size_t before = run.output().size();
+                    run.send(MenuKeys[k]);
+                    run.wait_for_key_wait();
+                    std::string answer = run.output().substr(before);
+                    if (round == 2 && answer != answers[k])
+                        throw std::runtime_error("the program's answer to a menu key changed");
+                    answers[k] = answer;
+                }
+            }
+            run.end();
+        }
+        std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
+                                directory.path() + "/up"};
+        const std::string* contents[3] = {&first_frame, &answers[0], &answers[1]};
+        for (int i = 0; i < 3; ++i) {
+            std::ofstream out(files[i], std::ios::binary);
+            out << *contents[i];
+        }
+        all.push_back({"program", {ADDRMODES_BINARY}, true});
+        // The session's frames 5 and 6: the menu with its bar on item 1, then on item 2.
+        if (const char* frames = std::getenv("ADDRMODES_FRAMES_FILE");
+            frames != nullptr && *frames != 0) {
+            std::ifstream in(frames, std::ios::binary);
+            std::string all_frames((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (all_frames.size() >= 6 * sizeof(FrameRecord)) {
+                std::ofstream out(directory.path() + "/menu_frames", std::ios::binary);
+                out << all_frames.substr(4 * sizeof(FrameRecord), 2 * sizeof(FrameRecord));
+                all.push_back({"ncurses menu program",
+                               {CURSES_FRAMES_BINARY, "--keys", directory.path() + "/menu_frames"},
+                               false});
+            }
+        }
+        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, false});
+    }
+
+    const Contestant* find(const std::string& name) const {
+        for (const Contestant& c : all)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+};
+
+// Other builds of the program named in ADDRMODES_STARTUP_VARIANTS ("name=path,...").
+std::vector<Contestants::Contestant> variants() {
+    std::vector<Contestants::Contestant> found;
+    const char* list = std::getenv("ADDRMODES_STARTUP_VARIANTS");
+    std::string text = list != nullptr ? list : "";
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(at, end - at);
+        std::size_t equals = item.find('=');
+        if (equals != std::string::npos)
+            found.push_back({item.substr(0, equals), {item.substr(equals + 1)}, true});
+        at = end + 1;
+    }
+    return found;
+}
+
+void startup(const Contestants& contestants) {
+    int runs = environment_number("ADDRMODES_STARTUP_RUNS", 21);
+    std::vector<Contestants::Contestant> all = contestants.all;
+    for (const auto& variant : variants())
+        all.push_back(variant);
+    std::vector<std::vector<double>> times(all.size());
+    std::vector<std::vector<long>> memory(all.size());
+    // In turn, so that the machine's state changes alike for all.
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            Run run(contestants.directory.path(), all[c].argv);
+            times[c].push_back(static_cast<double>(run.first_output()) / 1e6);
+            run.wait_for_key_wait();
+            memory[c].push_back(run.end());
+        }
+    }
+    std::vector<double> time(all.size());
+    std::vector<long> peak(all.size());
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        time[c] = median(times[c]);
+        peak[c] = median(memory[c]);
+        std::printf(
+            "start-up, %-22s exec to the first byte %.2f ms (median of %d; fastest %.2f, slowest "
+            "%.2f), peak memory %ld KiB\n",
+            all[c].name.c_str(), time[c], runs, *std::min_element(times[c].begin(), times[c].end()),
+            *std::max_element(times[c].begin(), times[c].end()), peak[c]);
+    }
+    for (std::size_t c = 1; c < contestants.all.size(); ++c) {
+        add_summary("start-up, exec to first byte", time[0], "ms", 2, all[c].name, time[c]);
+        add_summary("start-up, peak memory", static_cast<double>(peak[0]), "KiB", 0, all[c].name,
+                    static_cast<double>(peak[c]));
+    }
+}
+
+// One contestant answering menu keys: from each key written to the master to the last byte of
+// its answer, the contestant back in its wait before the next key. Medians in µs.
+struct KeyTimes {
+    double to_last_byte, to_wait_seen;
+    long bytes_per_key;
+};
+
+KeyTimes time_keys(const Contestants& contestants, const Contestants::Contestant& who, int keys) {
+    Run run(contestants.directory.path(), who.argv);
+    if (who.to_menu)
+        go_to_menu(run);
+    else
+        run.wait_for_key_wait();
+    std::vector<double> last_byte, wait_seen;
+    long long bytes_before = run.output_bytes();
+    int warm_up = 50;
+    for (int i = 0; i < warm_up + keys; ++i) {
+        long long sent = now_ns();
+        run.send(MenuKeys[i % 2]);
+        run.wait_for_key_wait(true);
+        if (i < warm_up) {
+            bytes_before = run.output_bytes();
+            continue;
+        }
+        last_byte.push_back(static_cast<double>(run.last_byte_ns() - sent) / 1e3);
+        wait_seen.push_back(static_cast<double>(run.wait_seen_ns() - sent) / 1e3);
+    }
+    long bytes = static_cast<long>((run.output_bytes() - bytes_before) / keys);
+    run.end();
+    return {median(last_byte), median(wait_seen), bytes};
+}
+
+void pty_keys(const Contestants& contestants) {
+    int keys = environment_number("ADDRMODES_PTY_KEYS", 2000);
+    std::vector<KeyTimes> times;
+    for (const auto& who : contestants.all) {
+        times.push_back(time_keys(contestants, who, keys));
+        std::printf(
+            "menu key through the pseudo-terminal, %-22s %6.1f µs to the last byte of the answer "
+            "(%ld bytes), %6.1f µs to its wait seen (medians of %d keys)\n",
+            who.name.c_str(), times.back().to_last_byte, times.back().bytes_per_key,
+            times.back().to_wait_seen, keys);
+    }
+    for (std::size_t c = 1; c < contestants.all.size(); ++c)
+        add_summary("menu key through a pseudo-terminal, to the last byte", times[0].to_last_byte,
+                    "µs", 1, contestants.all[c].name, times[c].to_last_byte);
 }
 
 void idle() {
@@ -266,6 +440,14 @@ void huge_theory(const char* name, std::size_t line_length) {
         }
         std::fclose(file);
     }
+    // The peer: dd reading the same file in 64 KiB blocks.
+    double dd_ms = 0;
+    {
+        long long started = now_ns();
+        std::string command = "dd if='" + path + "' of=/dev/null bs=64K status=none";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("dd failed");
+        dd_ms = static_cast<double>(now_ns() - started) / 1e6;
+    }
     Run run(directory.path());
     go_to_menu(run);
     double to_menu = static_cast<double>(now_ns() - run.exec_ns()) / 1e6;
@@ -273,10 +455,11 @@ void huge_theory(const char* name, std::size_t line_length) {
     long long read_bytes = proc_field(run.pid(), "io", "rchar:");
     long peak = run.end();
     std::printf(
-        "huge theory file, %s: time to the menu %.0f ms, peak memory %ld KiB, %lld reads of %lld "
-        "bytes on average\n",
-        name, to_menu, peak, reads, reads > 0 ? read_bytes / reads : 0);
-    add_summary(std::string("huge wm.h (") + name + "), time to menu", to_menu, "ms");
+        "huge theory file, %s: time to the menu %.0f ms (dd bs=64K: %.0f ms), peak memory %ld "
+        "KiB, %lld reads of %lld bytes on average\n",
+        name, to_menu, dd_ms, peak, reads, reads > 0 ? read_bytes / reads : 0);
+    add_summary(std::string("huge wm.h (") + name + "), time to menu", to_menu, "ms", 0,
+                "dd bs=64K", dd_ms);
     add_summary(std::string("huge wm.h (") + name + "), peak memory", static_cast<double>(peak),
                 "KiB");
     add_summary(std::string("huge wm.h (") + name + "), bytes per read",
@@ -288,14 +471,19 @@ void huge_theory(const char* name, std::size_t line_length) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> parts(argv + 1, argv + argc);
-    if (parts.empty()) parts = {"startup", "idle", "huge"};
+    if (parts.empty()) parts = {"startup", "keys", "idle", "huge"};
+    std::unique_ptr<Contestants> contestants;
     for (const std::string& part : parts) {
+        if ((part == "startup" || part == "keys") && !contestants)
+            contestants = std::make_unique<Contestants>();
         if (part == "startup") {
-            startup();
+            startup(*contestants);
+        } else if (part == "keys") {
+            pty_keys(*contestants);
         } else if (part == "idle") {
             idle();
         } else if (part == "huge") {
-            huge_theory("one endless line", 0);
+            huge_theory("a finite 1 GiB line", 0);
             huge_theory("1 MiB lines", 1 << 20);
         } else {
             std::fprintf(stderr, "terminal_runs: unknown part %s\n", part.c_str());

@@ -337,9 +337,10 @@ class Step {
 
     // The colourings after a move and an SGR that meet `wanted`: the cells on the way written in
     // the colours before the SGR, or after it.
-    Costs move_and_colour(const State& state, const std::vector<Move>& moves,
-                          const Need& wanted) const {
-        Costs before = unreachable(), after_sgr, moved_then_sgr;
+    // `after_sgr`: cheapest_sgr of the state's costs.
+    Costs move_and_colour(const State& state, const Costs& after_sgr,
+                          const std::vector<Move>& moves, const Need& wanted) const {
+        Costs before = unreachable(), moved_then_sgr;
         for (int s = 0; s < Colourings; ++s) {
             if (state.costs[s] >= Unreachable) continue;
             for (const Move& move : moves)
@@ -347,7 +348,6 @@ class Step {
                     before[s] = std::min(before[s], state.costs[s] + move.cost);
         }
         cheapest_sgr(before, moved_then_sgr);
-        cheapest_sgr(state.costs, after_sgr);
         Costs result = unreachable();
         for (int s = 0; s < Colourings; ++s) {
             if (!wanted.admits(s)) continue;
@@ -384,8 +384,10 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
         const PictureCell& cell = step.target(row, column);
         for (const State& state : nodes[i]) {
             // The glyph written.
+            Costs recoloured;
+            cheapest_sgr(state.costs, recoloured);
             Costs written = step.move_and_colour(
-                state, step.moves(state.cursor, row, column, Purpose::Write), need);
+                state, recoloured, step.moves(state.cursor, row, column, Purpose::Write), need);
             int bytes = step.bytes_of(row, column);
             for (long& c : written)
                 if (c < Unreachable) c += bytes;
@@ -404,8 +406,8 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
             std::vector<Start> starts;
             starts.push_back(
                 {column,
-                 step.move_and_colour(state, step.moves(state.cursor, row, column, Purpose::Erase),
-                                      need),
+                 step.move_and_colour(state, recoloured,
+                                      step.moves(state.cursor, row, column, Purpose::Erase), need),
                  need});
             if (state.cursor.place == Place::At && state.cursor.row == row &&
                 state.cursor.column < column) {
@@ -417,10 +419,8 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
                 }
                 if (blanks && run.possible) {
                     Costs costs = unreachable();
-                    Costs sgr;
-                    cheapest_sgr(state.costs, sgr);
                     for (int s = 0; s < Colourings; ++s)
-                        if (run.admits(s)) costs[s] = sgr[s];
+                        if (run.admits(s)) costs[s] = recoloured[s];
                     starts.push_back({state.cursor.column, costs, run});
                 }
             }
@@ -428,12 +428,21 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
                 Need run = start.need;
                 int checked = column;  // cells up to here are blanks of the run
                 std::size_t last = i;
+                // The colourings that can erase the run, and their costs so far.
+                std::vector<std::pair<int, long>> reachable;
+                for (int s = 0; s < Colourings; ++s)
+                    if (start.costs[s] < Unreachable) reachable.push_back({s, start.costs[s]});
                 auto erased = [&](std::size_t j, long cost) {
-                    Costs costs = unreachable();
-                    for (int s = 0; s < Colourings; ++s)
-                        if (run.admits(s) && start.costs[s] < Unreachable)
-                            costs[s] = start.costs[s] + cost;
-                    merge_state(nodes[j + 1], {Place::At, row, start.column}, costs);
+                    Cursor at{Place::At, row, start.column};
+                    State* into = nullptr;
+                    for (State& state : nodes[j + 1])
+                        if (state.cursor == at) into = &state;
+                    if (into == nullptr) {
+                        nodes[j + 1].push_back({at, unreachable()});
+                        into = &nodes[j + 1].back();
+                    }
+                    for (auto [s, c] : reachable)
+                        if (run.admits(s)) into->costs[s] = std::min(into->costs[s], c + cost);
                 };
                 for (std::size_t j = i; j < changed.size() && changed[j].first == row; ++j) {
                     int end = changed[j].second;

@@ -122,8 +122,10 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 test-web: test-web-deps web
 	node --test web/tests/
 
-# ---- The benchmarks (bench/): cost per key, bytes per frame against a lower bound, ncurses and a
-# naive redraw, start-up, idle and a huge theory file; one summary table at the end.
+# ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
+# from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
+# pseudo-terminal beside ncurses and a C floor, idle, a huge theory file beside dd; one summary
+# table of figures, peers and ratios at the end.
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:

@@ -48,16 +48,38 @@ struct Frame {
     }
     const Cell& wanted(int column, int row) const { return model.cells[row - 1][column - 1]; }
     Cell& shown(int column, int row) const { return shadow.cells[row - 1][column - 1]; }
+    bool& unsure(int column, int row) const {
+        return shadow.blank_colour_unsure[row - 1][column - 1];
+    }
+    // Whether the terminal's cell looks like the model's.
+    bool same(int column, int row) const;
+    // The shadow takes the model's cell where the terminal shows a blank of its background, noting
+    // when the blank's foreground or blink on the terminal are not the model's.
+    void record(int column, int row, TextAttribute written);
 };
 
-// Whether a viewer sees the same: a blank is a blank in its background, whatever its foreground
-// and blink, but under the shown cursor, which takes the cell's foreground.
-bool looks_same(const Cell& shown, const Cell& wanted, bool under_cursor) {
-    if (is_blank(shown) && is_blank(wanted)) {
-        TextAttribute mask = under_cursor ? 0x7F : 0x70;
-        return ((shown.attr ^ wanted.attr) & mask) == 0;
+// Whether the terminal's cell looks like the model's: a blank is a blank in its background,
+// whatever its foreground and blink, but under the shown cursor, which takes the cell's
+// foreground.
+bool Frame::same(int column, int row) const {
+    const Cell& s = shown(column, row);
+    const Cell& w = wanted(column, row);
+    if (is_blank(s) && is_blank(w)) {
+        if (((s.attr ^ w.attr) & 0x70) != 0) return false;
+        return !under_cursor(column, row) ||
+               (!unsure(column, row) && ((s.attr ^ w.attr) & 15) == 0);
     }
-    return shown == wanted;
+    return s == w;
+}
+
+void Frame::record(int column, int row, TextAttribute written) {
+    const Cell& w = wanted(column, row);
+    if (is_blank(w)) {
+        unsure(column, row) = ((written ^ w.attr) & 15) != 0;
+    } else {
+        unsure(column, row) = false;
+    }
+    shown(column, row) = w;
 }
 
 // Whether a cell can be written in the colours in force and show what the model has.
@@ -75,7 +97,7 @@ void write_glyph(Frame& f, int column, int row) {
     const Cell& cell = f.wanted(column, row);
     const cp866::Utf8& glyph = cp866::Utf8Glyphs[cell.ch];
     f.out.append(glyph.bytes.data(), glyph.length);
-    f.shown(column, row) = {cell.ch, is_blank(cell) ? shadow.attribute : cell.attr};
+    f.record(column, row, shadow.attribute);
     shadow.cursor_row = row;
     // Past the last column of a terminal as wide as the screen: PendingWrap.
     shadow.cursor_column = column + 1;
@@ -296,7 +318,7 @@ TextAttribute blank_colours(const Frame& f, int column, int row, bool known) {
     TextAttribute bg = cell.attr & 0x70;
     for (int c = column + 1; c <= ScreenWidth; ++c) {
         const Cell& next = f.wanted(c, row);
-        if (known && looks_same(f.shown(c, row), next, f.under_cursor(c, row))) continue;
+        if (known && f.same(c, row)) continue;
         if (is_blank(next)) {
             if ((next.attr & 0x70) != bg) break;
             continue;
@@ -325,12 +347,11 @@ int erasable_run(const Frame& f, int column, int row, bool known, bool& to_edge)
            (f.wanted(end, row).attr & 0x70) == bg && !f.under_cursor(end, row))
         ++end;
     int last = end - 1;  // the run's last changed cell
-    while (known && last > column && looks_same(f.shown(last, row), f.wanted(last, row), false))
+    while (known && last > column && f.same(last, row))
         --last;
     int length = last - column + 1;
     int next = last + 1;  // the next changed cell of the row, if any
-    while (known && next <= ScreenWidth &&
-           looks_same(f.shown(next, row), f.wanted(next, row), f.under_cursor(next, row)))
+    while (known && next <= ScreenWidth && f.same(next, row))
         ++next;
     bool reaches_edge = end > ScreenWidth && f.wraps;
     int erase = reaches_edge ? 3 : 3 + optional_digits(length);
@@ -354,7 +375,7 @@ void erase(Frame& f, int column, int row, int length, bool to_edge, bool known) 
     else
         control(f.out, length, 'X');
     for (int c = column; c < column + length; ++c)
-        f.shown(c, row) = {' ', f.shadow.attribute};
+        f.record(c, row, f.shadow.attribute);
 }
 
 // The background most of the model's blanks have, for a clear; -1: clear in the terminal's own
@@ -393,6 +414,7 @@ void clear_terminal(Frame& f) {
     for (auto& row : shadow.cells)
         for (Cell& cell : row)
             cell = {' ', attr};
+    std::memset(shadow.blank_colour_unsure, 0, sizeof shadow.blank_colour_unsure);
     shadow.cells_known = true;
     if (shadow.terminal_rows > DrawnRows) {
         f.out += "\x1b[";
@@ -458,12 +480,56 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
     for (int row = 1; row <= DrawnRows; ++row) {
         const Cell* cells = model.cells[row - 1];
         Cell* shown = shadow.cells[row - 1];
-        if (known && std::memcmp(cells, shown, sizeof shadow.cells[0]) == 0) continue;
+        // A row that compares equal looks the same, but for an unsure blank under the cursor.
+        bool cursor_unsure = row == f.cursor_row && f.unsure(f.cursor_column, row);
+        if (known && !cursor_unsure && std::memcmp(cells, shown, sizeof shadow.cells[0]) == 0)
+            continue;
         for (int column = 1; column <= ScreenWidth;) {
             const Cell& cell = cells[column - 1];
-            if (known && looks_same(shown[column - 1], cell, f.under_cursor(column, row))) {
+            bool at_cursor = row == f.cursor_row && column == f.cursor_column;
+            if (known && ((shown[column - 1] == cell && !at_cursor) || f.same(column, row))) {
+                // Looks the same: the shadow takes the model's cell, for the row compare.
+                if (shown[column - 1] != cell) {
+                    f.unsure(column, row) =
+                        f.unsure(column, row) || ((shown[column - 1].attr ^ cell.attr) & 15) != 0;
+                    shown[column - 1] = cell;
+                }
                 ++column;
                 continue;
+            }
+            // The common case first: changed glyphs from where the cursor is, in the colours in
+            // force, with single blanks of their background between them (too short to erase),
+            // gathered and appended at once.
+            if (shadow.cursor_row == row && shadow.cursor_column == column &&
+                shadow.attribute_known && !shadow.attribute_default) {
+                char gathered[ScreenWidth * 3];
+                std::size_t used = 0;
+                TextAttribute attr = shadow.attribute;
+                int c = column;
+                for (; c <= ScreenWidth; ++c) {
+                    const Cell& next = cells[c - 1];
+                    bool under = row == f.cursor_row && c == f.cursor_column;
+                    if (known && shown[c - 1] == next && !under) break;
+                    if (!is_blank(next)) {
+                        if (next.attr != attr) break;
+                        f.unsure(c, row) = false;
+                    } else {
+                        if (((next.attr ^ attr) & 0x70) != 0 || under || c == ScreenWidth ||
+                            is_blank(cells[c]))
+                            break;
+                        f.unsure(c, row) = ((next.attr ^ attr) & 15) != 0;
+                    }
+                    const cp866::Utf8& glyph = cp866::Utf8Glyphs[next.ch];
+                    std::memcpy(gathered + used, glyph.bytes.data(), glyph.length);
+                    used += glyph.length;
+                    shown[c - 1] = next;
+                }
+                if (c > column) {
+                    out.append(gathered, used);
+                    shadow.cursor_column = c;
+                    column = c;
+                    continue;
+                }
             }
             bool to_edge;
             if (int length = erasable_run(f, column, row, known, to_edge); length > 0) {

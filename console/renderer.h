@@ -14,6 +14,10 @@ inline constexpr int DrawnRows = 24;
 // What the terminal shows now, as far as the renderer knows.
 struct TerminalShadow {
     Cell cells[DrawnRows][ScreenWidth];
+    // Blanks whose foreground on the terminal differs from what `cells` holds: a blank looks the
+    // same in any foreground and blink, so `cells` holds the model's, and rows that look the same
+    // compare equal; only under the shown cursor does the true foreground count.
+    bool blank_colour_unsure[DrawnRows][ScreenWidth];
     bool cells_known;         // false: every cell must be drawn
     TextAttribute attribute;  // the colours in force on the terminal
     bool attribute_known;

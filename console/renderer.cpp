@@ -216,7 +216,7 @@ void move_to(Frame& f, int column, int row, bool glyph_follows) {
         int cost = relative_move(nullptr, from_column, from_row, column, row);
         if (cost < best) best = cost, way = Way::Relative;
     }
-    if (known && write_row <= DrawnRows &&
+    if (known && write_row <= DrawnRows && write_column <= ScreenWidth &&
         (write_row < row || (write_row == row && write_column < column))) {
         int cost = rewrite_cost(f, write_column, write_row, column, row, best - 1);
         // Ending in the last column leaves a pending wrap: only a glyph may follow.

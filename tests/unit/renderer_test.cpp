@@ -466,6 +466,7 @@ TEST(Renderer, ShortMovesByCarriageReturnLineFeedAndAutowrap) {
         {"autowrap from the last column", 80, 25, 0x1E, {{80, 5}, {1, 6}}, ""},
         {"autowrap into the last drawn row", 80, 24, 0x1E, {{80, 23}, {1, 24}}, ""},
         {"no autowrap on a wider terminal", 100, 25, 0x1E, {{80, 5}, {1, 6}}, "\n\r"},
+        {"nothing written past the picture", 100, 25, 0x1E, {{80, 5}, {2, 6}}, "\n\x1b[2G"},
     };
     for (const Case& c : cases) {
         Terminal terminal(c.columns, c.rows);

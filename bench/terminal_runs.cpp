@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -139,29 +140,34 @@ class Run {
     }
 
     // Waits until the program blocks in its wait for a key (a read, or a poll with no timeout)
-    // anew since the last call; reads its output meanwhile. `spin`: without sleeping, for timing.
-    // The time of the last byte read before it, and of the wait seen, in ns.
-    void wait_for_key_wait(bool spin = false) {
+    // anew since the last call; reads its output meanwhile.
+    void wait_for_key_wait() {
         long long deadline = now_ns() + 120'000'000'000LL;
         for (;;) {
-            if (pump(0)) last_byte_ns_ = now_ns();
+            pump(0);
             if (voluntary_switches(pid_) > switches_at_last_wait_ && blocked_in_key_wait()) {
-                wait_seen_ns_ = now_ns();
-                if (pump(0)) last_byte_ns_ = now_ns();
+                pump(0);
                 break;
             }
             if (now_ns() > deadline) throw std::runtime_error("the program never waited for a key");
-            if (!spin) sleep_us(100);
+            sleep_us(100);
         }
         switches_at_last_wait_ = voluntary_switches(pid_);
     }
-    long long last_byte_ns() const { return last_byte_ns_; }
-    long long wait_seen_ns() const { return wait_seen_ns_; }
 
     void send(const char* keys) {
         if (write(master_, keys, std::strlen(keys)) < 0) throw std::runtime_error("write");
     }
-    void send(const std::string& keys) { send(keys.c_str()); }
+
+    // Reads until `total` bytes have come in all; the time then, in ns.
+    long long read_until(long long total) {
+        while (output_ < total) {
+            pollfd in{master_, POLLIN, 0};
+            if (poll(&in, 1, 10000) <= 0) throw std::runtime_error("no answer to a key");
+            pump(0);
+        }
+        return now_ns();
+    }
 
     // Ends the program with SIGTERM; its peak resident memory in KiB.
     long end() {
@@ -193,7 +199,6 @@ class Run {
     long long exec_ns_ = 0;
     long long output_ = 0;
     long long switches_at_last_wait_ = 0;
-    long long last_byte_ns_ = 0, wait_seen_ns_ = 0;
     std::string text_;
 };
 
@@ -339,52 +344,61 @@ void startup(const Contestants& contestants) {
     }
 }
 
-// One contestant answering menu keys: from each key written to the master to the last byte of
-// its answer, the contestant back in its wait before the next key. Medians in µs.
-struct KeyTimes {
-    double to_last_byte, to_wait_seen;
-    long bytes_per_key;
-};
-
-KeyTimes time_keys(const Contestants& contestants, const Contestants::Contestant& who, int keys) {
-    Run run(contestants.directory.path(), who.argv);
-    if (who.to_menu)
-        go_to_menu(run);
-    else
-        run.wait_for_key_wait();
-    std::vector<double> last_byte, wait_seen;
-    long long bytes_before = run.output_bytes();
-    int warm_up = 50;
-    for (int i = 0; i < warm_up + keys; ++i) {
-        long long sent = now_ns();
-        run.send(MenuKeys[i % 2]);
-        run.wait_for_key_wait(true);
-        if (i < warm_up) {
-            bytes_before = run.output_bytes();
-            continue;
-        }
-        last_byte.push_back(static_cast<double>(run.last_byte_ns() - sent) / 1e3);
-        wait_seen.push_back(static_cast<double>(run.wait_seen_ns() - sent) / 1e3);
-    }
-    long bytes = static_cast<long>((run.output_bytes() - bytes_before) / keys);
-    run.end();
-    return {median(last_byte), median(wait_seen), bytes};
-}
-
+// The contestants answering menu keys, all running at once and served in turn (so that the
+// machine's changes of pace fall alike on all): from each key written to the master to the last
+// byte of its answer, read by a poll on the master (the measuring process sleeps meanwhile). Before
+// the next key the contestant must be back in its wait, having written nothing more. The answers'
+// lengths (one for Down, one for Up) are learnt in the warm-up. Medians in µs.
 void pty_keys(const Contestants& contestants) {
     int keys = environment_number("ADDRMODES_PTY_KEYS", 2000);
-    std::vector<KeyTimes> times;
+    const std::size_t count = contestants.all.size();
+    std::vector<std::unique_ptr<Run>> runs;
     for (const auto& who : contestants.all) {
-        times.push_back(time_keys(contestants, who, keys));
+        runs.push_back(std::make_unique<Run>(contestants.directory.path(), who.argv));
+        if (who.to_menu)
+            go_to_menu(*runs.back());
+        else
+            runs.back()->wait_for_key_wait();
+    }
+    std::vector<std::array<long long, 2>> length(count);
+    for (int i = 0; i < 50; ++i) {
+        for (std::size_t c = 0; c < count; ++c) {
+            long long before = runs[c]->output_bytes();
+            runs[c]->send(MenuKeys[i % 2]);
+            runs[c]->wait_for_key_wait();
+            length[c][i % 2] = runs[c]->output_bytes() - before;
+        }
+    }
+    std::vector<std::vector<double>> times(count);
+    std::vector<int> odd(count, 0);
+    for (int i = 0; i < keys; ++i) {
+        for (std::size_t c = 0; c < count; ++c) {
+            Run& run = *runs[c];
+            long long before = run.output_bytes();
+            long long sent = now_ns();
+            run.send(MenuKeys[i % 2]);
+            long long done = run.read_until(before + length[c][i % 2]);
+            run.wait_for_key_wait();
+            if (run.output_bytes() != before + length[c][i % 2]) {
+                ++odd[c];
+                continue;
+            }
+            times[c].push_back(static_cast<double>(done - sent) / 1e3);
+        }
+    }
+    std::vector<double> median_us(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        median_us[c] = times[c].empty() ? 0 : median(times[c]);
         std::printf(
             "menu key through the pseudo-terminal, %-22s %6.1f µs to the last byte of the answer "
-            "(%ld bytes), %6.1f µs to its wait seen (medians of %d keys)\n",
-            who.name.c_str(), times.back().to_last_byte, times.back().bytes_per_key,
-            times.back().to_wait_seen, keys);
+            "(median of %zu keys; answers of %lld and %lld bytes; %d keys answered otherwise, left "
+            "out)\n",
+            contestants.all[c].name.c_str(), median_us[c], times[c].size(), length[c][0],
+            length[c][1], odd[c]);
     }
-    for (std::size_t c = 1; c < contestants.all.size(); ++c)
-        add_summary("menu key through a pseudo-terminal, to the last byte", times[0].to_last_byte,
-                    "µs", 1, contestants.all[c].name, times[c].to_last_byte);
+    for (std::size_t c = 1; c < count; ++c)
+        add_summary("menu key through a pseudo-terminal, to the last byte", median_us[0], "µs", 1,
+                    contestants.all[c].name, median_us[c]);
 }
 
 void idle() {

@@ -344,11 +344,11 @@ void startup(const Contestants& contestants) {
     }
 }
 
-// The contestants answering menu keys, all running at once and served in turn (so that the
-// machine's changes of pace fall alike on all): from each key written to the master to the last
-// byte of its answer, read by a poll on the master (the measuring process sleeps meanwhile). Before
-// the next key the contestant must be back in its wait, having written nothing more. The answers'
-// lengths (one for Down, one for Up) are learnt in the warm-up. Medians in µs.
+// The contestants answering menu keys, all running at once and served in turn, each in turn
+// first (so that the machine's changes of pace fall alike on all): from each key written to the
+// master to the last byte of its answer, read by a poll on the master (the measuring process sleeps
+// meanwhile). Before the next key the contestant must be back in its wait, having written nothing
+// more. The answers' lengths (one for Down, one for Up) are learnt in the warm-up. Medians in µs.
 void pty_keys(const Contestants& contestants) {
     int keys = environment_number("ADDRMODES_PTY_KEYS", 2000);
     const std::size_t count = contestants.all.size();
@@ -371,8 +371,13 @@ void pty_keys(const Contestants& contestants) {
     }
     std::vector<std::vector<double>> times(count);
     std::vector<int> odd(count, 0);
+    std::vector<long long> cpu_before(count);
+    for (std::size_t c = 0; c < count; ++c)
+        cpu_before[c] = cpu_ns(runs[c]->pid());
     for (int i = 0; i < keys; ++i) {
-        for (std::size_t c = 0; c < count; ++c) {
+        // Each in turn first, so that none always follows the same one.
+        for (std::size_t turn = 0; turn < count; ++turn) {
+            std::size_t c = (turn + static_cast<std::size_t>(i)) % count;
             Run& run = *runs[c];
             long long before = run.output_bytes();
             long long sent = now_ns();
@@ -389,11 +394,12 @@ void pty_keys(const Contestants& contestants) {
     std::vector<double> median_us(count);
     for (std::size_t c = 0; c < count; ++c) {
         median_us[c] = times[c].empty() ? 0 : median(times[c]);
+        double cpu_us = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
         std::printf(
             "menu key through the pseudo-terminal, %-22s %6.1f µs to the last byte of the answer "
-            "(median of %zu keys; answers of %lld and %lld bytes; %d keys answered otherwise, left "
-            "out)\n",
-            contestants.all[c].name.c_str(), median_us[c], times[c].size(), length[c][0],
+            "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes; "
+            "%d keys answered otherwise, left out\n",
+            contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us, length[c][0],
             length[c][1], odd[c]);
     }
     for (std::size_t c = 1; c < count; ++c)

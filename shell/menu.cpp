@@ -2,24 +2,16 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "demos/demos.h"
 #include "shell/startup.h"
-
-// Items are numbered from 1; index 0 holds item 1.
-const std::uint8_t MenuRows[5] = {6, 8, 10, 12, 14};
-const std::string_view MenuCaptions[5] = {
-    "Прямая адресация"_cp,
-    "Косвенная регистровая адресация"_cp,
-    "Индексная регистровая адресация"_cp,
-    "Относительная адресация по методу совмещения"_cp,
-    "Относительно - индексная адресация "_cp,
-};
 
 namespace {
 
+// The items are cyan, on the bar and off it.
+constexpr int ItemForeground = 3;
+
 void show_item(std::uint8_t item) {
-    move_to(10, MenuRows[item - 1]);
-    write_text(MenuCaptions[item - 1]);
+    move_to(MenuColumn, menu_row(item));
+    write_text(method_of(item).caption);
 }
 
 // "Выход Y/N ?": only "y" ends the program; a key typed ahead is the answer.
@@ -46,7 +38,7 @@ void show_item_plain(std::uint8_t item) {
 }
 
 void move_selection(std::uint8_t& selection, std::uint8_t item) {
-    set_foreground(3);
+    set_foreground(ItemForeground);
     show_item_plain(selection);
     selection = item;
     show_item_selected(item);
@@ -75,8 +67,8 @@ void draw_menu(std::uint8_t& selection) {
     set_foreground(140);
     move_to(12, 18);
     write_text("Выход Alt+X"_cp);
-    set_foreground(3);
-    for (std::uint8_t item = 1; item <= 5; ++item)
+    set_foreground(ItemForeground);
+    for (std::uint8_t item = 1; item <= MethodCount; ++item)
         show_item(item);
     selection = 1;
     show_item_selected(1);
@@ -85,25 +77,7 @@ void draw_menu(std::uint8_t& selection) {
 void run_demo(std::uint8_t item) {
     set_background(0);
     clear_window();
-    switch (item) {
-        case 1:
-            run_direct_demo();
-            break;
-        case 2:
-            run_indirect_demo();
-            break;
-        case 3:
-            run_indexed_demo();
-            break;
-        case 4:
-            run_combination_demo();
-            break;
-        case 5:
-            run_relative_indexed_demo();
-            break;
-        default:
-            break;
-    }
+    if (item >= 1 && item <= MethodCount) method_of(item).run();
 }
 
 void menu_loop() {
@@ -118,9 +92,9 @@ void menu_loop() {
             if (code == scan::AltX)
                 exit_prompt();
             else if (code == scan::Up)
-                move_selection(selection, selection == 1 ? 5 : selection - 1);
+                move_selection(selection, selection == 1 ? MethodCount : selection - 1);
             else if (code == scan::Down)
-                move_selection(selection, selection == 5 ? 1 : selection + 1);
+                move_selection(selection, selection == MethodCount ? 1 : selection + 1);
         } else if (key == KeyEnter) {
             run_demo(selection);
             draw_menu(selection);

@@ -6,6 +6,25 @@
 
 namespace {
 
+struct PlacedText {
+    int column, row;
+    std::string_view text;
+    int foreground;
+};
+
+// The menu around its items, on black, in drawing order: the boxes light green (10), "Меню" light
+// magenta (13), "Выход Alt+X" blinking light red (140).
+constexpr PlacedText MenuPage[] = {
+    {34, 2, "╔══════╗"_cp, 10},
+    {34, 3, "║      ║"_cp, 10},
+    {34, 4, "╚══════╝"_cp, 10},
+    {10, 17, "╔══════════════╗"_cp, 10},
+    {10, 18, "║              ║"_cp, 10},
+    {10, 19, "╚══════════════╝"_cp, 10},
+    {36, 3, "Меню"_cp, 13},
+    {12, 18, "Выход Alt+X"_cp, 140},
+};
+
 // The items are cyan, on the bar and off it.
 constexpr int ItemForeground = 3;
 
@@ -14,14 +33,17 @@ void show_item(std::uint8_t item) {
     write_text(method_of(item).caption);
 }
 
-// "Выход Y/N ?": only "y" ends the program; a key typed ahead is the answer.
+// "Выход Y/N ?", on the row of "Выход Alt+X": only "y" ends the program; a key typed ahead is the
+// answer. A refusal blanks the prompt to the window's edge.
+constexpr int PromptColumn = 50, PromptRow = 18;
+
 void exit_prompt() {
     set_background(0);
     set_foreground(14);
-    move_to(50, 18);
+    move_to(PromptColumn, PromptRow);
     write_text("Выход Y/N ?"_cp);
     if (read_key() == 'y') quit_program();
-    move_to(50, 18);
+    move_to(PromptColumn, PromptRow);
     clear_to_line_end();
 }
 
@@ -48,25 +70,11 @@ void draw_menu(std::uint8_t& selection) {
     hide_cursor();
     set_background(0);
     clear_window();
-    set_foreground(10);
-    move_to(34, 2);
-    write_text("╔══════╗"_cp);
-    move_to(34, 3);
-    write_text("║      ║"_cp);
-    move_to(34, 4);
-    write_text("╚══════╝"_cp);
-    move_to(10, 17);
-    write_text("╔══════════════╗"_cp);
-    move_to(10, 18);
-    write_text("║              ║"_cp);
-    move_to(10, 19);
-    write_text("╚══════════════╝"_cp);
-    set_foreground(13);
-    move_to(36, 3);
-    write_text("Меню"_cp);
-    set_foreground(140);
-    move_to(12, 18);
-    write_text("Выход Alt+X"_cp);
+    for (const PlacedText& placed : MenuPage) {
+        set_foreground(placed.foreground);
+        move_to(placed.column, placed.row);
+        write_text(placed.text);
+    }
     set_foreground(ItemForeground);
     for (std::uint8_t item = 1; item <= MethodCount; ++item)
         show_item(item);

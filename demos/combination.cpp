@@ -68,14 +68,8 @@ void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
 namespace {
 
 void combination_codes_and_result() {
-    show_prompt(47, 7, " введите адрес базы B "_cp);
-    read_code_field(1, 34, 7);
+    read_two_field_codes(" введите адрес базы B "_cp, " введите смещение D "_cp);
     std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
-    replace_prompt(47, 7, " введите смещение D "_cp);
-    read_code_field(2, 40, 7);
-    set_background(0);
-    move_to(47, 7);
-    clear_to_line_end();
     const BitRow<7>& base = BaseRegisters7[base_number];
     int base_row = BaseRegistersPlace.window_row(base_number);
     write_at(2, base_row, "B >> "_cp);

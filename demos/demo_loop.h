@@ -35,6 +35,10 @@ inline constexpr std::string_view TwoFieldTop = "╔═════╦═══�
 inline constexpr std::string_view TwoFieldFields = "║ КОп ║ ПА ║     ║     ║"_cp;
 inline constexpr std::string_view TwoFieldBottom = "╚═════╩════╩═════╩═════╝"_cp;
 
+// Reads the two codes into those fields, each asked for by its prompt from (47, 7); the prompt is
+// wiped once both are in.
+void read_two_field_codes(std::string_view first_prompt, std::string_view second_prompt);
+
 // Wipes row `row` from `column` to the window's edge (blinking light red on black, the colours
 // of the "<<") and shows the next prompt there.
 void replace_prompt(int column, int row, std::string_view prompt);

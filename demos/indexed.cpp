@@ -26,14 +26,8 @@ void draw_indexed_screen() {
 }
 
 void indexed_codes_and_result() {
-    show_prompt(47, 7, " введите адрес индекса X "_cp);
-    read_code_field(1, 34, 7);
+    read_two_field_codes(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
     std::size_t index_number = code3_value(EntryCodes[1]) + 1u;  // the index register X names
-    replace_prompt(47, 7, " введите базовый адрес Aб "_cp);
-    read_code_field(2, 40, 7);
-    set_background(0);
-    move_to(47, 7);
-    clear_to_line_end();
     const BitRow<3>& index = IndexRegisters3[index_number];
     int index_row = IndexRegistersPlace.window_row(index_number);
     write_at(10, index_row, "X >> "_cp);

@@ -15,7 +15,8 @@ struct Method {
 };
 
 // The menu's items in order, item 1 first. The menu draws its rows, dispatches, counts and wraps
-// around from this table alone: a new method is its demonstration and one row here.
+// around from this table alone: a new method is its demonstration's file in demos/ (its entry
+// declared in demos/demos.h) and one row here.
 inline constexpr Method Methods[] = {
     {"Прямая адресация"_cp, run_direct_demo},
     {"Косвенная регистровая адресация"_cp, run_indirect_demo},

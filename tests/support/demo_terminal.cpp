@@ -1,5 +1,6 @@
 #include "tests/support/demo_terminal.h"
 
+#include "shell/menu.h"
 #include "tests/support/e2e_session.h"
 
 std::string shown_at(const PtyTerminal& terminal, int column, int row, int length) {
@@ -24,12 +25,12 @@ bool cursor_at(const PtyTerminal& terminal, int column, int row) {
 }
 
 bool bar_on(const PtyTerminal& terminal, int item) {
-    return terminal.cell(11, 5 + 2 * item).bg == 1;
+    return terminal.cell(MenuColumn + 1, menu_row(static_cast<std::uint8_t>(item)) + 1).bg == 1;
 }
 
 bool menu_with_bar_on(const PtyTerminal& terminal, int item) {
     if (!terminal.screen_contains("Меню")) return false;
-    for (int shown = 1; shown <= 5; ++shown)
+    for (int shown = 1; shown <= MethodCount; ++shown)
         if (bar_on(terminal, shown) != (shown == item)) return false;
     return true;
 }

@@ -157,16 +157,16 @@ void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
 testing::AssertionResult menu_bar_on(int item, const ScreenModel& screen) {
     if (window_text(screen, 36, 3, 4) != "Меню"_cp)
         return testing::AssertionFailure() << "no menu on the window:\n" << window_picture(screen);
-    for (int shown = 1; shown <= 5; ++shown) {
-        std::string_view caption = MenuCaptions[shown - 1];
-        int row = MenuRows[shown - 1];
+    for (std::uint8_t shown = 1; shown <= MethodCount; ++shown) {
+        std::string_view caption = method_of(shown).caption;
+        int row = menu_row(shown);
         if (window_text(screen, 10, row, static_cast<int>(caption.size())) != caption)
-            return testing::AssertionFailure() << "item " << shown << " missing";
+            return testing::AssertionFailure() << "item " << int(shown) << " missing";
         TextAttribute bar = attribute_of(3, shown == item ? 1 : 0);
         for (int i = 0; i < static_cast<int>(caption.size()); ++i)
             if (window_colours(screen, 10 + i, row) != bar)
                 return testing::AssertionFailure()
-                       << "item " << shown << " is " << (shown == item ? "not " : "")
+                       << "item " << int(shown) << " is " << (shown == item ? "not " : "")
                        << "on the bar at column " << 10 + i;
     }
     return testing::AssertionSuccess();

@@ -5,40 +5,39 @@
 #include <string>
 
 #include "tests/support/demo_run.h"
-#include "tests/support/demo_screens.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/screen_expectations.h"
 
 namespace {
 
-// The eight index registers the screen shows.
-TableDigits registers_of(const WaitMoment& moment) {
-    return table_digits(moment.index_registers);
+// The result for X and the base address with the registers that `moment` holds, on its screen.
+testing::AssertionResult shows_result(const WaitMoment& moment, const std::string& x,
+                                      const std::string& base) {
+    return demo_shows(3, "result", moment, {{"X", x}, {"base address", base}});
 }
 
 // What the result says, read from the screen alone: the marks stand on the row of the typed X,
 // the (X) digits are the same three bits in all three places, the panel's Aб is the second field.
 void expect_result_agrees_with_itself(const ScreenModel& screen) {
-    std::string x = window_text(screen, 34, 7, 3), base = window_text(screen, 40, 7, 3);
-    EXPECT_TRUE(span_in(screen, 34, 7, 3, colours(15, 5)));
-    EXPECT_TRUE(span_in(screen, 40, 7, 3, colours(15, 5)));
+    std::string x = window_bytes(34, 7, 3, screen), base = window_bytes(40, 7, 3, screen);
+    EXPECT_TRUE(window_span_has(34, 7, 3, colours(15, 5), screen));
+    EXPECT_TRUE(window_span_has(40, 7, 3, colours(15, 5), screen));
     int marked = 0, marks = 0;
     for (int row = 1; row <= 22; ++row)
-        if (window_text(screen, 10, row, 5) == "X >> "_cp) marked = row, ++marks;
+        if (window_bytes(10, row, 5, screen) == "X >> "_cp) marked = row, ++marks;
     ASSERT_EQ(marks, 1) << window_picture(screen);
     ASSERT_EQ(marked, value_of_digits(x) + 14) << window_picture(screen);
-    EXPECT_EQ(window_text(screen, 36, marked, 9), ">> (X) = "_cp);
-    std::string contents = window_text(screen, 45, marked, 3);
-    EXPECT_EQ(window_text(screen, 27, marked, 3), contents);
-    EXPECT_TRUE(span_in(screen, 27, marked, 3, colours(14, 0)));
-    EXPECT_EQ(window_text(screen, 18, marked, 3), x);
-    EXPECT_EQ(window_text(screen, 66, 11, 3), contents);
-    EXPECT_EQ(window_text(screen, 66, 9, 3), base);
-    EXPECT_EQ(value_of_digits(window_text(screen, 65, 13, 4)),
+    EXPECT_EQ(window_bytes(36, marked, 9, screen), ">> (X) = "_cp);
+    std::string contents = window_bytes(45, marked, 3, screen);
+    EXPECT_EQ(window_bytes(27, marked, 3, screen), contents);
+    EXPECT_TRUE(window_span_has(27, marked, 3, colours(14, 0), screen));
+    EXPECT_EQ(window_bytes(18, marked, 3, screen), x);
+    EXPECT_EQ(window_bytes(66, 11, 3, screen), contents);
+    EXPECT_EQ(window_bytes(66, 9, 3, screen), base);
+    EXPECT_EQ(value_of_digits(window_bytes(65, 13, 4, screen)),
               value_of_digits(base) + value_of_digits(contents));
     int yellow_rows = 0;
     for (int row = 14; row <= 21; ++row)
-        yellow_rows += span_in(screen, 27, row, 3, colours(14, 0));
+        yellow_rows += window_span_has(27, row, 3, colours(14, 0), screen);
     EXPECT_EQ(yellow_rows, 1);
 }
 
@@ -47,10 +46,10 @@ TEST(IndexedDemo, ScreenAndFirstPromptBeforeEntry) {
     int entry = demo.next_wait();
     demo.finish();
     const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(window_shows_only(indexed_entry(registers_of(start)), start.screen));
+    EXPECT_TRUE(demo_shows(3, "entry", start));
     EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(window_cursor_column(start.screen), 34);
-    EXPECT_EQ(window_cursor_row(start.screen), 7);
+    EXPECT_EQ(cursor_window_column(start.screen), 34);
+    EXPECT_EQ(cursor_window_row(start.screen), 7);
 }
 
 TEST(IndexedDemo, SecondPromptReplacesTheFirst) {
@@ -59,11 +58,10 @@ TEST(IndexedDemo, SecondPromptReplacesTheFirst) {
     int second = demo.next_wait();
     demo.finish();
     const WaitMoment& base_entry = demo.at(second);
-    EXPECT_TRUE(
-        window_shows_only(indexed_base_entry(registers_of(base_entry), "110"), base_entry.screen));
+    EXPECT_TRUE(demo_shows(3, "second code", base_entry, {{"X", "110"}}));
     EXPECT_TRUE(base_entry.screen.cursor_visible);
-    EXPECT_EQ(window_cursor_column(base_entry.screen), 40);
-    EXPECT_EQ(window_cursor_row(base_entry.screen), 7);
+    EXPECT_EQ(cursor_window_column(base_entry.screen), 40);
+    EXPECT_EQ(cursor_window_row(base_entry.screen), 7);
 }
 
 // The marks for the first and the last register, and the panel's sum, carry first. Where the case
@@ -95,11 +93,11 @@ TEST(IndexedDemo, MarksAndAdderPanel) {
         };
         demo.finish();
         const WaitMoment& end = demo.at(result);
-        EXPECT_EQ(window_text(end.screen, 10, c.marked_row, 5), "X >> "_cp);
+        EXPECT_EQ(window_bytes(10, c.marked_row, 5, end.screen), "X >> "_cp);
         if (!c.sum.empty()) {
-            EXPECT_EQ(window_text(end.screen, 65, 13, 4), c.sum);
+            EXPECT_EQ(window_bytes(65, 13, 4, end.screen), c.sum);
         }
-        EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), c.x, c.base), end.screen));
+        EXPECT_TRUE(shows_result(end, c.x, c.base));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
         EXPECT_TRUE(end.repeat);
@@ -135,10 +133,9 @@ TEST(IndexedDemo, EveryRepetitionShowsItsOwnBits) {
         const WaitMoment& entry = demo.at(first[k]);
         const WaitMoment& base_entry = demo.at(second[k]);
         const WaitMoment& end = demo.at(result[k]);
-        EXPECT_TRUE(window_shows_only(indexed_entry(registers_of(entry)), entry.screen));
-        EXPECT_TRUE(
-            window_shows_only(indexed_base_entry(registers_of(base_entry), x), base_entry.screen));
-        EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), x, base), end.screen));
+        EXPECT_TRUE(demo_shows(3, "entry", entry));
+        EXPECT_TRUE(demo_shows(3, "second code", base_entry, {{"X", x}}));
+        EXPECT_TRUE(shows_result(end, x, base));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_TRUE(end.repeat);
         const bool cursor_shown[] = {true, true, true, false, true, true, true, false, false};
@@ -165,7 +162,7 @@ TEST(IndexedDemo, EscInsideTheFieldsIsIgnored) {
     demo.finish();
     const WaitMoment& end = demo.at(result);
     EXPECT_TRUE(end.repeat);
-    EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), "011", "100"), end.screen));
+    EXPECT_TRUE(shows_result(end, "011", "100"));
 }
 
 TEST(IndexedDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
@@ -173,9 +170,6 @@ TEST(IndexedDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
         {.item = 3,
          .seed = 1414,  // a fixed seed: new contents are then certain, not only likely
          .codes = {"010", "111"},
-         .entry_screen = [](const WaitMoment& m) { return indexed_entry(registers_of(m)); },
-         .field_column = 34,
-         .field_row = 7,
          .expect_refilled =
              [](const WaitMoment& result, const WaitMoment& next) {
                  EXPECT_TRUE(rows_differ(result.index_registers, next.index_registers));

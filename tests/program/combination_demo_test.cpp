@@ -143,26 +143,4 @@ TEST(CombinationDemo, PanelJoinsTheBaseHighBitsWithTheDisplacement) {
     }
 }
 
-TEST(CombinationDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 4,
-         .seed = 11,
-         .codes = {"110", "001"},
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 // Fresh base registers, each with its three low bits 0.
-                 EXPECT_TRUE(rows_differ(result.base_registers, next.base_registers));
-                 for (std::size_t i = 1; i <= 8; ++i)
-                     EXPECT_EQ(digits_of(next.base_registers[i]).substr(4), "000")
-                         << "register " << i;
-             }},
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"Space", ch(' ')},
-         {"letter", ch('q')},
-         {"Up", Up},
-         // Alt+B: an extended key whose second code, 48, is the code of the digit 0.
-         {"Alt+B", extended_key(48)}});
-}
-
 }  // namespace

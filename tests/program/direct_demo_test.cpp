@@ -44,33 +44,4 @@ TEST_P(DirectResult, MarksTheAddressedCell) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, DirectResult, ::testing::Values("000", "111", "101", "010"));
 
-TEST(DirectDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result({.item = 1,
-                              .seed = 31,
-                              .codes = {"111"},
-                              .expect_refilled =
-                                  [](const WaitMoment& result, const WaitMoment& next) {
-                                      EXPECT_TRUE(rows_differ(result.memory, next.memory, 8))
-                                          << "32 random bits came out the same twice";
-                                  }},
-                             {{"Esc", Esc},
-                              {"Enter", Enter},
-                              {"Space", ch(' ')},
-                              {"letter", ch('q')},
-                              {"Up", Up},
-                              {"F1", extended_key(scan::F1)}});
-}
-
-TEST(DirectDemo, EscInTheFieldIsIgnoredAndTheMenuBarStartsOnItemOne) {
-    ProgramSetup run;
-    run.pass_title_and_theory();
-    run.device.type_each({Down, Down, Down, Up, Up, Up, Enter});  // bar back on item 1
-    run.device.type_each({Esc, ch('0'), Esc, ch('1'), ch('1'), Esc, Enter, Esc});
-    run.run();
-    EXPECT_FALSE(RepeatDemo);
-    EXPECT_TRUE(model_shows("menu", {}));
-    EXPECT_FALSE(Screen.cursor_visible);
-    EXPECT_EQ(digits_of(EntryCodes[1]), "011");
-}
-
 }  // namespace

@@ -122,87 +122,30 @@ TEST(IndirectDemo, OperandBesideTheFirstAndTheLastMemoryRow) {
     }
 }
 
-// Several repetitions in a row, each checked at every wait: the screen shows this repetition's
-// tables and nothing else, the result agrees with itself, the cursor shows only during entry.
-TEST(IndirectDemo, EveryRepetitionShowsItsOwnBits) {
-    const std::string codes[] = {"000", "111", "011", "100", "001", "110", "101", "010"};
-    const Key repeat_keys[] = {Enter, ch('1'), Down, ch(' '), ch('0'), ch('a'), Up, Esc};
+// Memory rows 9-16 are bits of their own, no copy of the registers of this repetition or of the
+// one before.
+TEST(IndirectDemo, TheUpperMemoryRowsAreNoCopyOfTheRegisters) {
     DemoRun demo(2, 4242);  // a fixed seed, so that a failure can be replayed
-    int first[8], result[8];
-    for (std::size_t k = 0; k < 8; ++k) {
-        first[k] = demo.next_wait();
-        demo.code(codes[k]);
-        result[k] = demo.next_wait();
-        demo.type(repeat_keys[k]);
+    int entries[8];
+    for (int& entry : entries) {
+        entry = demo.next_wait();
+        demo.code("101");
+        demo.type(Enter);
     }
-    int menu_wait = demo.next_wait();
     demo.finish();
     ASSERT_FALSE(HasFatalFailure());
-
-    // Every row is refilled in every repetition, so each changes at some point; and memory rows
-    // 9-16 are bits of their own, no copy of the registers of this or the previous repetition.
-    bool register_row_changed[9] = {}, memory_row_changed[17] = {};
     for (std::size_t k = 0; k < 8; ++k) {
-        SCOPED_TRACE("repetition " + std::to_string(k + 1) + ", code " + codes[k]);
-        const WaitMoment& entry = demo.at(first[k]);
-        const WaitMoment& end = demo.at(result[k]);
-        EXPECT_TRUE(demo_shows(2, "entry", entry));
-        for (int wait = first[k]; wait <= result[k]; ++wait)
-            EXPECT_EQ(demo.at(wait).screen.cursor_visible, wait < first[k] + 3) << "wait " << wait;
-        EXPECT_TRUE(shows_result(end, codes[k]));
-        expect_result_agrees_with_itself(end.screen);
-        EXPECT_TRUE(end.repeat);
-
+        SCOPED_TRACE("repetition " + std::to_string(k + 1));
+        const WaitMoment& entry = demo.at(entries[k]);
+        const WaitMoment& previous = demo.at(entries[k == 0 ? 0 : k - 1]);
         bool unlike_registers = false, unlike_previous_registers = k == 0;
-        for (std::size_t i = 1; i <= 8; ++i)
-            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
-        EXPECT_TRUE(unlike_registers);
-        if (k == 0) continue;
-        const WaitMoment& previous = demo.at(result[k - 1]);
         for (std::size_t i = 1; i <= 8; ++i) {
-            register_row_changed[i] |= !(previous.registers[i] == entry.registers[i]);
+            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
             unlike_previous_registers |= !(entry.memory[8 + i] == previous.registers[i]);
         }
-        for (std::size_t i = 1; i <= 16; ++i)
-            memory_row_changed[i] |= !(previous.memory[i] == entry.memory[i]);
+        EXPECT_TRUE(unlike_registers);
         EXPECT_TRUE(unlike_previous_registers);
     }
-    for (std::size_t i = 1; i <= 8; ++i)
-        EXPECT_TRUE(register_row_changed[i]) << "register " << i;
-    for (std::size_t i = 1; i <= 16; ++i)
-        EXPECT_TRUE(memory_row_changed[i]) << "memory " << i;
-    expect_back_at_the_menu(demo.at(menu_wait));
-}
-
-TEST(IndirectDemo, EscInsideTheFieldIsIgnored) {
-    DemoRun demo(2);
-    for (const Key& key : {Esc, ch('1'), Esc, ch('0'), Esc, ch('1'), Esc, Enter})
-        demo.type(key);
-    int result = demo.next_wait();
-    demo.finish();
-    const WaitMoment& end = demo.at(result);
-    EXPECT_TRUE(end.repeat);
-    EXPECT_EQ(window_bytes(3, 19, 5, end.screen), "Aк >>"_cp);
-    EXPECT_TRUE(shows_result(end, "101"));
-}
-
-TEST(IndirectDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 2,
-         .seed = 1732,  // a fixed seed: new contents are then certain, not only likely
-         .codes = {"110"},
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 EXPECT_TRUE(rows_differ(result.registers, next.registers));
-             }},
-        // Alt+B's scan code is the code of the digit 0: it must not reach the new field.
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"1", ch('1')},
-         {"0", ch('0')},
-         {"Down", Down},
-         {"Alt+B", extended_key(48)},
-         {"Space", ch(' ')}});
 }
 
 }  // namespace

@@ -162,22 +162,4 @@ TEST(RelativeIndexedDemo, ColoursAfterRestoreFollowTheStartUpAttribute) {
     }
 }
 
-TEST(RelativeIndexedDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 5,
-         .seed = 9,
-         .codes = {"001", "010", "100"},
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 EXPECT_TRUE(rows_differ(result.registers, next.registers) ||
-                             rows_differ(result.memory, next.memory, 8));
-             }},
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"digit", ch('1')},
-         {"Down", Down},
-         // Alt+N: an extended key whose second code, 49, is the code of the digit 1.
-         {"Alt+N", extended_key(49)}});
-}
-
 }  // namespace

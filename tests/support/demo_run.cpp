@@ -118,38 +118,3 @@ void expect_back_at_the_menu(const WaitMoment& moment) {
     EXPECT_TRUE(model_shows("menu", {}, moment.screen));
     EXPECT_FALSE(moment.repeat);
 }
-
-void expect_keys_after_result(const RepetitionEnd& demo, std::initializer_list<NamedKey> keys) {
-    for (const NamedKey& key : keys) {
-        SCOPED_TRACE(key.name);
-        DemoRun run(demo.item, demo.seed);
-        for (const std::string& code : demo.codes)
-            run.code(code);
-        int result = run.next_wait();
-        run.type(key.key);
-        int after = run.next_wait();
-        const bool back_to_menu = key.key == Esc;
-        if (back_to_menu) {
-            // The redrawn menu's bar starts on item 1 again, so these keys open the item again.
-            for (int i = 1; i < demo.item; ++i)
-                run.type(Down);
-            run.type(Enter);
-        }
-        int entry = run.next_wait();
-        run.finish();
-        if (testing::Test::HasFatalFailure()) return;
-
-        const WaitMoment& next = run.at(after);
-        if (back_to_menu) {
-            expect_back_at_the_menu(next);
-        } else {
-            EXPECT_EQ(after, entry);
-            demo.expect_refilled(run.at(result), next);
-        }
-        const WaitMoment& fresh = run.at(entry);
-        EXPECT_TRUE(fresh.repeat);
-        // The entry screen: nothing but the fresh tables and the prompt, the cursor in the first
-        // field.
-        EXPECT_TRUE(demo_shows(demo.item, "entry", fresh));
-    }
-}

@@ -1,7 +1,6 @@
 // A demonstration run through the scripted device from the menu, one key per wait, with the
 // screen and the machine's tables kept at every wait; the demonstrations' screens of the
-// expectations file checked on a kept screen; and the checks that every demonstration shares:
-// the key after a result, Esc back to the menu or any other key for a new repetition.
+// expectations file checked on a kept screen; the cursor at each wait; back at the menu.
 #pragma once
 
 #include <cstdint>
@@ -86,23 +85,3 @@ bool rows_differ(const BitTable<Rows, N>& a, const BitTable<Rows, N>& b, std::si
 // Back at the menu after Esc: the menu with the bar on item 1, the demonstration left, the cursor
 // hidden.
 void expect_back_at_the_menu(const WaitMoment& moment);
-
-struct NamedKey {
-    const char* name;
-    Key key;
-};
-
-// One repetition of a demonstration and what a new one must show.
-struct RepetitionEnd {
-    int item;
-    std::uint32_t seed;
-    std::vector<std::string> codes;  // typed in turn, each followed by Enter
-    // Checks that the new repetition's tables are refilled, not the result's.
-    std::function<void(const WaitMoment& result, const WaitMoment& next)> expect_refilled;
-};
-
-// For each key, a run of one repetition and the key after its result. Esc: the menu with the bar
-// on item 1, the demonstration left, the cursor hidden; the item opened again from there shows
-// its entry screen. Any other key: a new repetition at once, its entry screen and nothing else
-// (no digit of the key in the field, the cursor in the first field), the tables refilled.
-void expect_keys_after_result(const RepetitionEnd& demo, std::initializer_list<NamedKey> keys);

@@ -1,5 +1,5 @@
-// Menu item 1, direct addressing, through the scripted device: the screen cell by cell, the
-// result for each code, and the key after the result.
+// Menu item 1, direct addressing, through the scripted device: the result for each code, cell by
+// cell. What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,18 +9,6 @@
 #include "tests/support/program_runner.h"
 
 namespace {
-
-TEST(DirectDemo, ScreenWhileTheCodeIsTyped) {
-    DemoRun demo(1);
-    int entry = demo.next_wait();  // the entry field waits for the first digit
-    demo.finish();
-    const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(demo_shows(1, "entry", start));
-    EXPECT_EQ(window_bytes(67, 7, 1, start.screen), "\x80");  // the capital of "Ак" is Cyrillic А
-    EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(cursor_window_column(start.screen), 34);
-    EXPECT_EQ(cursor_window_row(start.screen), 7);
-}
 
 class DirectResult : public ::testing::TestWithParam<const char*> {};
 

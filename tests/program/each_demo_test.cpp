@@ -1,6 +1,6 @@
-// What every demonstration does alike, one test over the menu's table of methods: Esc inside a
-// code field is ignored, the key after a result (Esc back to the menu, any other key a new
-// repetition), and repetition after repetition each shows its own fresh tables.
+// What every demonstration does alike, one test over the menu's table of methods: the screen it
+// opens with, Esc inside a code field ignored, the key after a result (Esc back to the menu, any
+// other key a new repetition), and repetition after repetition each shows its own fresh tables.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,6 +55,16 @@ class EachDemo : public ::testing::TestWithParam<int> {
     int item() const { return GetParam(); }
     const DemoCase& demo() const { return Demos[item() - 1]; }
 };
+
+// The screen when the demonstration opens: its fresh tables, the prompt for the first code and
+// nothing else, the cursor in the first field.
+TEST_P(EachDemo, EntryScreen) {
+    DemoRun run(item(), demo().seed);
+    int entry = run.next_wait();
+    run.finish();
+    EXPECT_TRUE(demo_shows(item(), "entry", run.at(entry)));
+    EXPECT_TRUE(run.at(entry).repeat);
+}
 
 // Esc in an empty field, between digits and in a full field changes nothing; the result is that
 // of the digits, and Esc after it goes back to the menu with its bar on item 1. The bar is moved

@@ -1,5 +1,6 @@
-// Menu item 3, indexed register addressing, through the scripted device: the screen, the two
-// prompts and fields, the marks, the adder panel and the repetitions.
+// Menu item 3, indexed register addressing, through the scripted device: the second prompt and
+// field, the marks and the adder panel. What every demonstration does alike is in
+// each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,17 +40,6 @@ void expect_result_agrees_with_itself(const ScreenModel& screen) {
     for (int row = 14; row <= 21; ++row)
         yellow_rows += window_span_has(27, row, 3, colours(14, 0), screen);
     EXPECT_EQ(yellow_rows, 1);
-}
-
-TEST(IndexedDemo, ScreenAndFirstPromptBeforeEntry) {
-    DemoRun demo(3);
-    int entry = demo.next_wait();
-    demo.finish();
-    const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(demo_shows(3, "entry", start));
-    EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(cursor_window_column(start.screen), 34);
-    EXPECT_EQ(cursor_window_row(start.screen), 7);
 }
 
 TEST(IndexedDemo, SecondPromptReplacesTheFirst) {

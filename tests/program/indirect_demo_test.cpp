@@ -1,5 +1,6 @@
-// Menu item 2, indirect register addressing, through the scripted device: the screen, the marks of
-// the register row and of the memory row, and the repetitions.
+// Menu item 2, indirect register addressing, through the scripted device: the marks of the register
+// row and of the memory row, and the upper memory rows' own bits. What every demonstration does
+// alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,17 +54,6 @@ void expect_result_agrees_with_itself(const ScreenModel& screen) {
         yellow_register_rows += window_span_has(21, row, 4, colours(14, 0), screen);
     EXPECT_EQ(yellow_memory_rows, 1);
     EXPECT_EQ(yellow_register_rows, 1);
-}
-
-TEST(IndirectDemo, ScreenBeforeEntry) {
-    DemoRun demo(2);
-    int entry = demo.next_wait();
-    demo.finish();
-    const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(demo_shows(2, "entry", start));
-    EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(cursor_window_column(start.screen), 34);
-    EXPECT_EQ(cursor_window_row(start.screen), 7);
 }
 
 TEST(IndirectDemo, RegisterAddressMarksItsRow) {

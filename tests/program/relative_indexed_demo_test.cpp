@@ -1,6 +1,7 @@
 // Menu item 5, relative-indexed addressing, through the scripted device: the screen cell by cell
 // while B, X and D are typed, the marks and the three-input adder for each set of codes, the
-// colours after the start-up attribute is restored, and the key after the result.
+// colours after the start-up attribute is restored. What every demonstration does alike is in
+// each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -26,7 +26,8 @@ BitRow<N> bits_of(std::string_view digits) {
     return row;
 }
 
-// `value` as `width` binary digits, the high bit first; and the value of such digits.
+// `value` as `width` binary digits (its low ones), the high bit first; and the value of such
+// digits.
 inline std::string binary_digits(int value, int width) {
     std::string digits;
     for (int bit = width - 1; bit >= 0; --bit)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/cp866.h"
+#include "tests/support/bit_rows.h"
 #include "tests/support/pty_terminal.h"
 
 using nlohmann::json;
@@ -20,18 +21,10 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-std::u32string decode_utf8(std::string_view text) {
+std::u32string decode_utf8(const std::string& text) {
     std::u32string wide;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
-            c = (c << 6) |
-                (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-        wide += c;
-        i += static_cast<std::size_t>(length);
-    }
+    for (std::size_t i = 0; i < text.size();)
+        wide += cp866::decode_utf8_at(text.c_str(), i);
     return wide;
 }
 
@@ -60,22 +53,7 @@ std::vector<std::u32string> theory_page_lines(int page) {
     return shown;
 }
 
-int value_of(const std::string& digits) {
-    int value = 0;
-    for (char digit : digits)
-        value = 2 * value + (digit - '0');
-    return value;
-}
-
-// `value` as `width` binary digits (the low ones).
-std::string binary(int value, int width) {
-    std::string digits;
-    for (int bit = width - 1; bit >= 0; --bit)
-        digits += static_cast<char>('0' + ((value >> bit) & 1));
-    return digits;
-}
-
-bool binary_digits_only(const std::string& digits) {
+bool all_binary_digits(const std::string& digits) {
     return !digits.empty() && digits.find_first_not_of("01") == std::string::npos;
 }
 
@@ -118,7 +96,7 @@ class Painter {
                 screen_.problems.push_back("no place for " + where + ": no value " + name);
                 return;
             }
-            row += value_of(values_[name]);
+            row += value_of_digits(values_[name]);
         }
         std::u32string text = decode_utf8(entry.value("text", ""));
         int length =
@@ -138,9 +116,9 @@ class Painter {
                     screen_.problems.push_back(where + ": no value " + name.get<std::string>());
                     return;
                 }
-                sum += value_of(known->second);
+                sum += value_of_digits(known->second);
             }
-            digits = binary(sum, length);
+            digits = binary_digits(sum, length);
         }
         for (std::size_t k = 0; k < cells.size(); ++k) {
             ExpectedCell cell;
@@ -189,8 +167,8 @@ class Painter {
             char32_t ch = on_screen ? shown_.cell(column, row).ch : U'?';
             shown += ch == U'0' || ch == U'1' ? static_cast<char>(ch) : '?';
         }
-        std::string digits = binary_digits_only(painted) ? painted : shown;
-        if (!binary_digits_only(digits)) return std::nullopt;
+        std::string digits = all_binary_digits(painted) ? painted : shown;
+        if (!all_binary_digits(digits)) return std::nullopt;
         values_[name] = digits;
         return digits;
     }

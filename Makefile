@@ -2,7 +2,7 @@
 # GCC, with Clang and with the sanitizers, and run every test.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev pkg-config make
+TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config make
 FUZZ_SECONDS ?= 600
 
 # Installs the Debian packages $(1) that are missing when run as root; otherwise prints the exact

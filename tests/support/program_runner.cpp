@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "console/cp866.h"
 #include "shell/startup.h"
 
 ScratchDirectory::ScratchDirectory() {
@@ -62,44 +63,50 @@ void ProgramSetup::pass_title_and_theory() {
     device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')});
 }
 
-std::vector<Key> keys_of(std::string_view typed) {
-    std::vector<Key> keys;
-    for (char c : typed)
-        keys.push_back(ch(c));
-    return keys;
-}
-
-std::string screen_bytes(int column, int row, int length) {
+std::string screen_bytes(int column, int row, int length, const ScreenModel& screen) {
     std::string bytes;
     for (int i = 0; i < length; ++i)
-        bytes += static_cast<char>(Screen.cells[row - 1][column - 1 + i].ch);
+        bytes += static_cast<char>(screen.cells[row - 1][column - 1 + i].ch);
     return bytes;
 }
 
-std::string window_bytes(int column, int row, int length) {
-    return screen_bytes(column + 1, row + 1, length);
+std::string window_bytes(int column, int row, int length, const ScreenModel& screen) {
+    return screen_bytes(column + 1, row + 1, length, screen);
 }
 
-Cell window_cell(int column, int row) {
-    return Screen.cells[row][column];
+Cell window_cell(int column, int row, const ScreenModel& screen) {
+    return screen.cells[row][column];
 }
 
-TextAttribute window_attribute(int column, int row) {
-    return window_cell(column, row).attr;
+TextAttribute window_attribute(int column, int row, const ScreenModel& screen) {
+    return window_cell(column, row, screen).attr;
 }
 
-bool window_span_has(int column, int row, int length, TextAttribute attr) {
+bool window_span_has(int column, int row, int length, TextAttribute attr,
+                     const ScreenModel& screen) {
     for (int i = 0; i < length; ++i)
-        if (window_attribute(column + i, row) != attr) return false;
+        if (window_attribute(column + i, row, screen) != attr) return false;
     return true;
 }
 
-int cursor_window_column() {
-    int column = Screen.cursor_column - Screen.window_left + 1;
+int cursor_window_column(const ScreenModel& screen) {
+    int column = screen.cursor_column - screen.window_left + 1;
     return column >= 1 && column <= 78 ? column : 0;
 }
 
-int cursor_window_row() {
-    int row = Screen.cursor_row - Screen.window_top + 1;
+int cursor_window_row(const ScreenModel& screen) {
+    int row = screen.cursor_row - screen.window_top + 1;
     return row >= 1 && row <= 22 ? row : 0;
+}
+
+std::string window_picture(const ScreenModel& screen) {
+    std::string lines;
+    for (int row = 1; row <= 22; ++row) {
+        for (int column = 1; column <= 78; ++column) {
+            const cp866::Utf8& glyph = cp866::Utf8Glyphs[window_cell(column, row, screen).ch];
+            lines.append(glyph.bytes.data(), glyph.length);
+        }
+        lines += '\n';
+    }
+    return lines;
 }

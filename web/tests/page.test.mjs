@@ -51,9 +51,9 @@ function expectedBlinking(expected) {
     return runs;
 }
 
-async function expectScreen(page, name) {
+async function expectScreen(page, name, values) {
     const screen = await readScreen(page);
-    const expected = expectedScreen(name, screen);
+    const expected = expectedScreen(name, screen, values);
     const found = differences(screen, expected);
     assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
     const blinking = await page.evaluate(() => window.addrmodesPage.blinking);
@@ -78,11 +78,13 @@ describe("the runs of the shared expectations", () => {
             try {
                 await recordTerminalInput(page);
                 await waitForProgram(page, 0);
+                const values = new Map();
                 for (const step of run.steps) {
                     for (const key of step.keys)
                         assert.equal(await pressKey(page, key), keyBytes(key),
                                      `what the page's terminal sends for ${key}`);
-                    await expectScreen(page, step.screen);
+                    for (const [name, digits] of Object.entries(step.values ?? {})) values.set(name, digits);
+                    await expectScreen(page, step.screen, values);
                 }
                 const status = await pageStatus(page);
                 if (run.exit) {

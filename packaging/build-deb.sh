@@ -19,9 +19,18 @@ cmake=${CMAKE:-cmake}
 arch=$(dpkg --print-architecture)
 package=addrmodes
 
+changelog_version=$(dpkg-parsechangelog -l "$packaging_dir/changelog" -SVersion)
+if [ "$changelog_version" != "$version" ]; then
+    echo "$0: version $version, but packaging/changelog begins with $changelog_version" >&2
+    exit 1
+fi
+# The files' time stamps in the package: that of the latest changelog entry, unless given.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$packaging_dir/changelog" -STimestamp)}
+export SOURCE_DATE_EPOCH
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/addrmodes-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-root=$work/root
+root=$work/debian/$package
 
 DESTDIR=$root "$cmake" --install "$build_dir" --prefix /usr >/dev/null
 # Stripped as Debian's own tools strip a program: no symbols, no compiler notes.
@@ -40,10 +49,11 @@ find "$root" -type d -exec chmod 755 {} +
 find "$root" -type f -exec chmod 644 {} +
 chmod 755 "$root/usr/bin/addrmodes" "$root/usr/libexec/addrmodes/addrmodes"
 
-# dpkg-shlibdeps reads debian/control of the directory it runs in.
-mkdir -p "$work/debian"
-: >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O "$root/usr/libexec/addrmodes/addrmodes" |
+# dpkg-shlibdeps takes the directory that holds DEBIAN for the package's root, and reads the
+# package's name from debian/control in the directory it runs in.
+mkdir -m 755 "$root/DEBIAN"
+printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/debian/control"
+depends=$(cd "$work" && dpkg-shlibdeps -O "debian/$package/usr/libexec/addrmodes/addrmodes" |
     sed -n 's/^shlibs:Depends=//p')
 if [ -z "$depends" ]; then
     echo "$0: dpkg-shlibdeps computed no dependencies" >&2
@@ -51,7 +61,6 @@ if [ -z "$depends" ]; then
 fi
 
 installed_size=$(du -sk "$root/usr" | cut -f1)
-mkdir -m 755 "$root/DEBIAN"
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
 sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@DEPENDS@|$depends|" \
     -e "s|@INSTALLED_SIZE@|$installed_size|" -e "s|@MAINTAINER@|$maintainer|" \

@@ -17,6 +17,11 @@
 #include "tests/support/e2e_session.h"
 #include "tests/support/pty_terminal.h"
 
+// Test names and failure messages name the kind of installation.
+void PrintTo(InstallKind kind, std::ostream* out) {
+    *out << (kind == InstallKind::MakeInstall ? "make install" : "unpacked package");
+}
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -168,6 +168,17 @@ TEST_F(Package, ControlFieldsNameItAndDependOnEveryLibraryTheProgramLoads) {
     EXPECT_GT(libraries, 0) << dynamic.output;
 }
 
+// Same sources, same package: the time stamps come from the changelog, compressed files carry no
+// name or time.
+TEST_F(Package, BuiltTwiceIsTheSameFile) {
+    ScratchDirectory again;
+    CommandResult built = build_package(again.path());
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+    std::string second = again.path() + deb_.substr(deb_.rfind('/'));
+    EXPECT_EQ(read_file(second), read_file(deb_));
+    EXPECT_FALSE(read_file(deb_).empty());
+}
+
 TEST_F(Package, LintianReportsNoErrors) {
     CommandResult lintian = run_command("lintian --fail-on error " + shell_quote(deb_));
     EXPECT_EQ(lintian.exit_code, 0) << lintian.output;

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/install/installation.h"
@@ -194,21 +196,29 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
         ScratchDirectory directory;
         fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
         fault.make(directory);
-        PtyOptions options = unprivileged();
-        options.working_directory = directory.path();
-        PtyTerminal terminal(options);
-        ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
-        ASSERT_TRUE(terminal.settle(60ms));
-        terminal.send(" ");
-        EXPECT_EQ(terminal.wait_exit(), fault.number);
+        // The report's line and the exit code, started by the command or as the program itself.
+        auto run = [&](const std::string& program) {
+            PtyOptions options = unprivileged();
+            options.arguments = {program};
+            options.working_directory = directory.path();
+            PtyTerminal terminal(options);
+            EXPECT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+            EXPECT_TRUE(terminal.settle(60ms));
+            terminal.send(" ");
+            std::optional<int> exit_code = terminal.wait_exit();
+            EXPECT_EQ(terminal.text_at(37, 2, 5), "НОРИС")
+                << "the title page stays, scrolled by one row";
+            return std::make_pair(exit_code, terminal.row_text(24));
+        };
+        const auto by_command = run(installation_->command());
+        EXPECT_EQ(by_command.first, fault.number);
         char number[4];
         std::snprintf(number, sizeof number, "%03d", fault.number);
-        EXPECT_TRUE(std::regex_match(terminal.row_text(24),
-                                     std::regex(std::string("Runtime error ") + number +
-                                                " at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
-            << terminal.screen_text();
-        EXPECT_EQ(terminal.text_at(37, 2, 5), "НОРИС")
-            << "the title page stays, scrolled by one row";
+        EXPECT_TRUE(
+            std::regex_match(by_command.second, std::regex(std::string("Runtime error ") + number +
+                                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
+            << by_command.second;
+        EXPECT_EQ(by_command, run(installation_->program()));
     }
 }
 

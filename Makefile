@@ -37,10 +37,16 @@ run: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# build/addrmodes_<version>_<arch>.deb, from the same install rules (needs dpkg-dev).
-deb: build
-	$(call require_packages,dpkg-dev,The Debian package)
-	cmake --build build --target deb
+# build/addrmodes_<version>_<arch>.deb, from the same install rules, built in build/deb with
+# Debian's build flags (dpkg-buildflags, all hardening on).
+deb:
+	$(call require_packages,cmake g++ make dpkg-dev,The Debian package)
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF \
+	  "-DADDRMODES_DEB_DIR=$(CURDIR)/build" \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/deb -j$(JOBS) --target deb
 
 deps:
 	$(call require_packages,$(TEST_PACKAGES),The tests)

@@ -2,7 +2,9 @@
 # GCC, with Clang and with the sanitizers, and run every test.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config make
+TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config make \
+  dpkg-dev lintian man-db mandoc
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
 
 # Installs the Debian packages $(1) that are missing when run as root; otherwise prints the exact
@@ -20,15 +22,31 @@ define require_packages
 	fi
 endef
 
-.PHONY: build run test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
+.PHONY: build run install deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
   web-deps test-web-deps
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
 	cmake --build build -j$(JOBS) --target addrmodes
 
+# Exit code 1 is the program's normal end (Alt+X, then y): success here; every other code is passed on.
 run: build
-	cd build && ./addrmodes
+	cd build && { ./addrmodes; status=$$?; [ $$status = 1 ] || exit $$status; }
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: the install rules of CMakeLists.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# build/addrmodes_<version>_<arch>.deb, from the same install rules, built in build/deb with
+# Debian's build flags (dpkg-buildflags, all hardening on).
+deb:
+	$(call require_packages,cmake g++ make dpkg-dev,The Debian package)
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF \
+	  "-DADDRMODES_DEB_DIR=$(CURDIR)/build" \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/deb -j$(JOBS) --target deb
 
 deps:
 	$(call require_packages,$(TEST_PACKAGES),The tests)

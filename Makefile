@@ -72,8 +72,9 @@ test-fuzz fuzz: fuzz-build
 	done
 
 # ---- The web build: the same program, configured for Emscripten (emcmake cmake, in build/web-cmake),
-# in one folder (build/web) that any static web server can serve. The page's terminal is xterm.js,
-# pinned in web/package-lock.json.
+# in one folder (build/web) that any static web server can serve, and the same page as one
+# self-contained file (build/web/addrmodes.html) that works opened straight from disk. The page's
+# terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
 WEB_PACKAGES := emscripten fonts-dejavu-core cmake make
@@ -83,6 +84,7 @@ DEBIAN_NODE_MODULES := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs)
 EMSCRIPTEN_ENV := NODE_PATH=$(DEBIAN_NODE_MODULES)
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 XTERM := web/node_modules/@xterm/xterm
+XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 WEB_PAGE_FILES := index.html page.js page.css
 
 web-deps:
@@ -95,10 +97,12 @@ web: web-deps web/node_modules/.package-lock.json
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DADDRMODES_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(CURDIR)/$(WEB_DIR)
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_CMAKE_DIR) -j$(JOBS) --target addrmodes
-	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(WEB_DIR)/
+	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
+	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
 	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
+	node web/one_file.mjs $(WEB_DIR)
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund

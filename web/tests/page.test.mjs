@@ -156,7 +156,7 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addrmodes.js", "/addrmodes.wasm",
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();

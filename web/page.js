@@ -260,7 +260,23 @@
         }
     }
 
-    let wasmBinary = null;
+    // The program's WebAssembly, compiled once while the page sets up its terminal, and the theory
+    // file for the first run, fetched meanwhile too; each later run fetches the theory file anew.
+    const compiledProgram = (embedded
+        ? Promise.resolve(fromBase64(embedded.wasm))
+        : fetch("addrmodes.wasm").then((response) => {
+            if (!response.ok) throw new Error(`addrmodes.wasm: ${response.status}`);
+            return response.arrayBuffer();
+        })).then((bytes) => WebAssembly.compile(bytes));
+    compiledProgram.catch(() => {});  // reported when a run needs it
+    let firstTheory = theoryFile();
+
+    function loadFailed(error) {
+        program = null;
+        page.state = "ended";
+        say(`Программа не загрузилась / The program could not be loaded: ${error}`);
+        restart.hidden = false;
+    }
 
     async function start() {
         restart.hidden = true;
@@ -268,7 +284,8 @@
         page.exitCode = null;
         say("Загрузка... / Loading...");
         page.terminal.reset();
-        const theory = await theoryFile();
+        const theory = await (firstTheory ?? theoryFile());
+        firstTheory = null;
         page.runs += 1;
         page.state = "running";
         say("Программа работает / The program is running");
@@ -288,21 +305,22 @@
                 restart.hidden = false;
                 restart.focus();
             },
+            // A new instance of the module compiled above, for each run.
+            instantiateWasm: (imports, receive) => {
+                compiledProgram
+                    .then((module) => WebAssembly.instantiate(module, imports)
+                        .then((created) => receive(created, module)))
+                    .catch(loadFailed);
+                return {};
+            },
         };
-        if (embedded) {
-            wasmBinary ??= fromBase64(embedded.wasm);
-            instance.wasmBinary = wasmBinary;
-        }
         // The program starts as soon as its module is ready, and may wait for a key before the
         // promise settles: keys go to the instance from now on.
         program = instance;
         try {
             await createAddrmodes(instance);
         } catch (error) {
-            program = null;
-            page.state = "ended";
-            say(`Программа не загрузилась / The program could not be loaded: ${error}`);
-            restart.hidden = false;
+            loadFailed(error);
         }
     }
 

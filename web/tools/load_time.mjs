@@ -5,7 +5,7 @@
 import { readdirSync, statSync, existsSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchBrowser, serveFolder, WebDir } from "../tests/support.mjs";
+import { launchBrowser, serveFolder, WebDir, withoutWebgl } from "../tests/support.mjs";
 
 const folder = path.resolve(process.argv[2] ?? WebDir);
 const Loads = 7;
@@ -20,8 +20,9 @@ function folderBytes(dir) {
     return total;
 }
 
-async function firstFrameMs(browser, url) {
+async function firstFrameMs(browser, url, initScript) {
     const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    if (initScript) await context.addInitScript(initScript);
     try {
         const page = await context.newPage();
         await page.goto(url);
@@ -35,9 +36,9 @@ async function firstFrameMs(browser, url) {
     }
 }
 
-async function median(browser, url) {
+async function median(browser, url, initScript) {
     const times = [];
-    for (let i = 0; i < Loads; i++) times.push(await firstFrameMs(browser, url));
+    for (let i = 0; i < Loads; i++) times.push(await firstFrameMs(browser, url, initScript));
     times.sort((a, b) => a - b);
     return times[Math.floor(times.length / 2)];
 }
@@ -47,6 +48,7 @@ const server = await serveFolder(folder);
 try {
     console.log(`folder ${folder}: ${folderBytes(folder)} bytes`);
     console.log(`served folder: first frame after ${(await median(browser, server.origin + "/")).toFixed(0)} ms (median of ${Loads})`);
+    console.log(`served folder without WebGL: first frame after ${(await median(browser, server.origin + "/", withoutWebgl)).toFixed(0)} ms (median of ${Loads})`);
     const single = path.join(folder, "addrmodes.html");
     if (existsSync(single)) {
         console.log(`one file ${single}: ${statSync(single).size} bytes`);

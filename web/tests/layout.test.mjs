@@ -135,11 +135,12 @@ describe("the terminal's size", () => {
     });
 });
 
-// The program's frame: column 1 of rows 2 to 23 holds its single vertical line, yellow on blue.
-describe("the frame's vertical line", () => {
+// The program's frame: columns 1 and 80 of rows 2 to 23 hold its single vertical lines, yellow on
+// blue.
+describe("the frame's vertical lines", () => {
     for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
         for (const [width, height] of [[1366, 768], [1920, 1080]]) {
-            test(`is one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
+            test(`are each one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
                 const opened = await openPage(browser, server.origin, { viewport: { width, height }, initScript });
                 const { page } = opened;
                 try {
@@ -156,19 +157,29 @@ describe("the frame's vertical line", () => {
                         clip: { x: box.left, y: box.top, width: box.width, height: box.height },
                     }));
                     const yellow = ([r, g, b]) => r > 170 && g > 170 && b < 140;
-                    const blue = ([r, g, b]) => r < 40 && g < 40 && b > 130;
-                    const columns = [];
-                    for (let y = cell.height; y < 23 * cell.height; y++) {
-                        const lit = [];
-                        for (let x = 0; x < cell.width; x++) if (yellow(shot.pixel(x, y))) lit.push(x);
-                        columns.push(lit.join(","));
+                    // Column 1, and column 80 at the far end of every row, where a cell width
+                    // that is not whole would have added up to a jog. (The DOM renderer's cells
+                    // are whole only to about 1/100 pixel, which can add up to a one-pixel jog at
+                    // the far end: for it, column 1 only.)
+                    for (const column of renderer === "webgl" ? [1, 80] : [1]) {
+                        const from = Math.round((column - 1) * cell.width), to = Math.round(column * cell.width);
+                        const rows = [];
+                        for (let y = cell.height; y < 23 * cell.height; y++) {
+                            const lit = [];
+                            for (let x = from; x < to; x++) if (yellow(shot.pixel(x, y))) lit.push(x);
+                            rows.push(lit.join(","));
+                        }
+                        const shapes = [...new Set(rows)];
+                        assert.equal(shapes.length, 1, `column ${column}, the line's pixels by row: ${shapes.join(" | ")}`);
+                        assert.notEqual(rows[0], "", `no yellow line in column ${column}`);
+                        const line = rows[0].split(",").map(Number);
+                        assert.ok(line.length < cell.width / 2, "a line, not a filled cell");
+                        // Beside it, the cell is PC blue; the line itself is PC yellow, exactly,
+                        // where the WebGL renderer draws it (the DOM renderer may smooth a glyph).
+                        const beside = line[0] - from >= cell.width / 2 ? from : to - 1;
+                        assert.deepEqual(shot.pixel(beside, 2 * cell.height), [0, 0, 170]);
+                        if (renderer === "webgl") assert.deepEqual(shot.pixel(line[0], 2 * cell.height), [255, 255, 85]);
                     }
-                    assert.equal(new Set(columns).size, 1,
-                                 `the line's pixels by row: ${[...new Set(columns)].join(" | ")}`);
-                    assert.notEqual(columns[0], "", "no yellow line in column 1");
-                    assert.ok(columns[0].split(",").length < cell.width / 2, "a line, not a filled cell");
-                    // Beside it, the cell is blue.
-                    assert.ok(blue(shot.pixel(0, 2 * cell.height)) || blue(shot.pixel(cell.width - 1, 2 * cell.height)));
                 } finally {
                     await opened.context.close();
                 }

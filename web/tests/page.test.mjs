@@ -139,6 +139,10 @@ describe("the page", () => {
             await waitForProgram(page, 0);
             const screen = await readScreen(page);
             assert.deepEqual(screen.size, { columns: 80, rows: 25 });
+            // Its xterm.js terminal is window.term, the one the page reads and writes.
+            assert.equal(await page.evaluate(() => window.term === window.addrmodesPage.terminal), true);
+            assert.deepEqual(await page.evaluate(() => [window.term.options.cursorStyle, window.term.options.cursorBlink]),
+                             ["underline", true]);
             const font = await page.evaluate(async () => {
                 await document.fonts.ready;
                 return [...document.fonts].map((face) => [face.family, face.status]);

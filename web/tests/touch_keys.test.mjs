@@ -92,6 +92,8 @@ describe("the on-screen keys", () => {
                 const { terminal, viewport } = layout;
                 assert.ok(terminal.left >= 0 && terminal.top >= 0 && terminal.right <= viewport.width &&
                           terminal.bottom <= viewport.height, "the terminal is out of view");
+                // Upright and narrow: the page suggests turning the device.
+                assert.ok(await opened.page.isVisible("#rotate-hint"));
                 // The terminal's input field brings up no keyboard of the device's own...
                 assert.equal(layout.inputMode, "none");
                 // ...until the user asks for it.
@@ -111,6 +113,7 @@ describe("the on-screen keys", () => {
             await waitForProgram(page, 0);
             assert.equal((await keysLayout(page)).shown, false);
             assert.equal((await keysLayout(page)).inputMode, null, "a real keyboard's page keeps its input field");
+            assert.equal(await page.isVisible("#rotate-hint"), false);
             const before = (await keysLayout(page)).terminal;
             await page.click("#keys-toggle");
             const layout = await keysLayout(page);

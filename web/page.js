@@ -110,8 +110,8 @@
     // ---- The terminal's size -------------------------------------------------------------------
 
     // The glyph box xterm.js measures at `fontSize`: the advance of "W" and the font's ascent plus
-    // descent, in CSS pixels. Advances do not grow in proportion to the size (the font is hinted),
-    // so sizes are found by measuring, not by scaling.
+    // descent, in CSS pixels. The browser takes font sizes and advances in small steps, so sizes
+    // are found by measuring, not by scaling.
     const measuring = document.createElement("canvas").getContext("2d");
     function glyphBox(fontSize) {
         measuring.font = `${fontSize}px ${FontFamily}`;

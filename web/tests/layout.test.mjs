@@ -136,54 +136,85 @@ describe("the terminal's size", () => {
 });
 
 // The program's frame: columns 1 and 80 of rows 2 to 23 hold its single vertical lines, yellow on
-// blue.
+// blue. Checks, in a screenshot of the terminal in device pixels, that each is one straight column
+// of pixels in `columns`.
+async function assertStraightFrameLines(page, columns) {
+    const { box, cell, renderer } = await terminalGeometry(page);
+    const shot = decodePng(await page.screenshot({
+        clip: { x: box.left, y: box.top, width: box.width, height: box.height },
+    }));
+    assert.ok(Math.abs(shot.width - 80 * cell.width) <= 1, `a screenshot ${shot.width} px wide`);
+    const yellow = ([r, g, b]) => r > 170 && g > 170 && b < 140;
+    for (const column of columns) {
+        const from = Math.round((column - 1) * cell.width), to = Math.round(column * cell.width);
+        const rows = [];
+        for (let y = cell.height; y < 23 * cell.height; y++) {
+            const lit = [];
+            for (let x = from; x < to; x++) if (yellow(shot.pixel(x, y))) lit.push(x);
+            rows.push(lit.join(","));
+        }
+        const shapes = [...new Set(rows)];
+        assert.equal(shapes.length, 1, `column ${column}, the line's pixels by row: ${shapes.join(" | ")}`);
+        assert.notEqual(rows[0], "", `no yellow line in column ${column}`);
+        const line = rows[0].split(",").map(Number);
+        assert.ok(line.length < cell.width / 2, "a line, not a filled cell");
+        // Beside it, the cell is PC blue; the line itself is PC yellow, exactly, where the WebGL
+        // renderer draws it (the DOM renderer may smooth a font's glyph).
+        const beside = line[0] - from >= cell.width / 2 ? from : to - 1;
+        assert.deepEqual(shot.pixel(beside, 2 * cell.height), [0, 0, 170]);
+        if (renderer === "webgl") assert.deepEqual(shot.pixel(line[0], 2 * cell.height), [255, 255, 85]);
+    }
+}
+
+async function showMenu(page) {
+    await recordTerminalInput(page);
+    await waitForProgram(page, 0);
+    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
+    // Two animation frames: what the terminal took in is drawn.
+    await page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 describe("the frame's vertical lines", () => {
     for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
         for (const [width, height] of [[1366, 768], [1920, 1080]]) {
             test(`are each one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
                 const opened = await openPage(browser, server.origin, { viewport: { width, height }, initScript });
-                const { page } = opened;
                 try {
-                    await recordTerminalInput(page);
-                    await waitForProgram(page, 0);
-                    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
-                    // Two animation frames: what the terminal took in is drawn.
-                    await page.evaluate(() => new Promise((resolve) =>
-                        requestAnimationFrame(() => requestAnimationFrame(resolve))));
-                    const geometry = await terminalGeometry(page);
-                    assert.equal(geometry.renderer, renderer);
-                    const { box, cell } = geometry;
-                    const shot = decodePng(await page.screenshot({
-                        clip: { x: box.left, y: box.top, width: box.width, height: box.height },
-                    }));
-                    const yellow = ([r, g, b]) => r > 170 && g > 170 && b < 140;
-                    // Column 1, and column 80 at the far end of every row, where a cell width
-                    // that is not whole would have added up to a jog. (The DOM renderer's cells
-                    // are whole only to about 1/100 pixel, which can add up to a one-pixel jog at
-                    // the far end: for it, column 1 only.)
-                    for (const column of renderer === "webgl" ? [1, 80] : [1]) {
-                        const from = Math.round((column - 1) * cell.width), to = Math.round(column * cell.width);
-                        const rows = [];
-                        for (let y = cell.height; y < 23 * cell.height; y++) {
-                            const lit = [];
-                            for (let x = from; x < to; x++) if (yellow(shot.pixel(x, y))) lit.push(x);
-                            rows.push(lit.join(","));
-                        }
-                        const shapes = [...new Set(rows)];
-                        assert.equal(shapes.length, 1, `column ${column}, the line's pixels by row: ${shapes.join(" | ")}`);
-                        assert.notEqual(rows[0], "", `no yellow line in column ${column}`);
-                        const line = rows[0].split(",").map(Number);
-                        assert.ok(line.length < cell.width / 2, "a line, not a filled cell");
-                        // Beside it, the cell is PC blue; the line itself is PC yellow, exactly,
-                        // where the WebGL renderer draws it (the DOM renderer may smooth a glyph).
-                        const beside = line[0] - from >= cell.width / 2 ? from : to - 1;
-                        assert.deepEqual(shot.pixel(beside, 2 * cell.height), [0, 0, 170]);
-                        if (renderer === "webgl") assert.deepEqual(shot.pixel(line[0], 2 * cell.height), [255, 255, 85]);
-                    }
+                    await showMenu(opened.page);
+                    assert.equal((await terminalGeometry(opened.page)).renderer, renderer);
+                    // Column 1, and column 80 at the far end of every row, where a cell width that
+                    // is not whole would have added up to a jog. (The DOM renderer's cells are
+                    // whole only to about 1/100 pixel, which can add up to a one-pixel jog at the
+                    // far end: for it, column 1 only.)
+                    await assertStraightFrameLines(opened.page, renderer === "webgl" ? [1, 80] : [1]);
                 } finally {
                     await opened.context.close();
                 }
             });
         }
     }
+
+    // A screen of 2 device pixels per CSS pixel, as Chromium shows it on one (Playwright's
+    // emulated density does not reach the WebGL canvas in headless Chromium).
+    test("are each one straight column of device pixels on a screen of density 2", async () => {
+        const dense = await launchBrowser({ args: ["--force-device-scale-factor=2", "--window-size=1366,768"] });
+        try {
+            const opened = await openPage(dense, server.origin, { viewport: null });
+            try {
+                await showMenu(opened.page);
+                const geometry = await terminalGeometry(opened.page);
+                assert.equal(geometry.dpr, 2);
+                assert.equal(geometry.renderer, "webgl");
+                assertInsideViewport(geometry, "density 2");
+                assert.ok(Number.isInteger(geometry.cell.width) && geometry.cell.width >= 20,
+                          `cell ${geometry.cell.width}`);
+                await assertStraightFrameLines(opened.page, [1, 80]);
+            } finally {
+                await opened.context.close();
+            }
+        } finally {
+            await dense.close();
+        }
+    });
 });

@@ -57,13 +57,14 @@ function chromiumPath() {
     throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
 }
 
-export async function launchBrowser() {
+// `args`: more Chromium switches (a real screen density, a window size).
+export async function launchBrowser({ args = [] } = {}) {
     return chromium.launch({
         executablePath: chromiumPath(),
         headless: true,
         // Chromium's own background traffic would meet this machine's closed network.
         args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync"],
+               "--disable-component-update", "--disable-sync", ...args],
     });
 }
 

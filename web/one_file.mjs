@@ -18,6 +18,14 @@ if (!folder) {
 const read = (name) => readFileSync(path.join(folder, name));
 const text = (name) => read(name).toString("utf8");
 
+// The licences of what the page carries (xterm.js, its WebGL renderer, the DejaVu font), as the
+// folder has them beside the page, for the one file in an HTML comment at its end.
+const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
+function licences() {
+    const texts = Licences.map((name) => `==== ${name}\n${text(name).replace(/--/g, "- -")}`);
+    return `<!--\nThe licences of the parts of this page:\n\n${texts.join("\n")}\n-->\n`;
+}
+
 // A source map is of no use inside the page and would be the one thing a browser asks for.
 const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
 
@@ -55,4 +63,4 @@ if (references !== [...page.matchAll(StyleSheet)].length + [...page.matchAll(Scr
     throw new Error("index.html refers to files this script does not know how to inline");
 const html = page.replace(StyleSheet, (_, name) => style(name)).replace(Script, (_, name) =>
     name === "page.js" ? `${embeddedScript}\n${script(name)}` : script(name));
-writeFileSync(path.join(folder, "addrmodes.html"), html);
+writeFileSync(path.join(folder, "addrmodes.html"), html + licences());

@@ -53,7 +53,7 @@ test("addrmodes.html from a file:// address reaches the menu with no request lea
     }
 });
 
-test("addrmodes.html holds the page's scripts, its font, the program and wm.h, and points nowhere else", () => {
+test("addrmodes.html holds the scripts, the font, the program, wm.h and the licences, and points nowhere else", () => {
     const html = readFileSync(OneFile, "utf8");
     assert.doesNotMatch(html, /<script[^>]+src=/i);
     assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
@@ -63,4 +63,9 @@ test("addrmodes.html holds the page's scripts, its font, the program and wm.h, a
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
     const font = readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")).toString("base64");
     assert.ok(html.includes(`url("data:font/ttf;base64,${font}")`), "the font inside");
+    // With the licences of what it carries, as the folder has them beside the page.
+    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
+        const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
+        assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
+    }
 });

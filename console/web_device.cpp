@@ -1,7 +1,5 @@
 // The web build's device. Everything here but the few calls into the page is what the terminal
 // device does: the frame comes from render_frame, the keys from the key decoder.
-#ifdef __EMSCRIPTEN__
-
 #include "console/web_device.h"
 
 #include <emscripten.h>
@@ -140,5 +138,3 @@ void WebDevice::end_process(int exit_code, ProcessEnd how, std::string_view repo
     page_halt();
     std::abort();  // never reached: the program stays suspended
 }
-
-#endif  // __EMSCRIPTEN__

@@ -4,8 +4,7 @@
 // through the decoder. A blocking key read suspends the program (Asyncify) until the page has
 // input for it, so the page stays responsive while the program waits.
 //
-// Only the Emscripten build has a definition of it; the native build compiles web_device.cpp to
-// nothing.
+// Only the web build (Emscripten) compiles web_device.cpp.
 #pragma once
 
 #include <string>

@@ -141,6 +141,10 @@ describe("the page", () => {
             await waitForProgram(page, 0);
             const screen = await readScreen(page);
             assert.deepEqual(screen.size, { columns: 80, rows: 25 });
+            // Its xterm.js terminal is window.term, the one the page reads and writes.
+            assert.equal(await page.evaluate(() => window.term === window.addrmodesPage.terminal), true);
+            assert.deepEqual(await page.evaluate(() => [window.term.options.cursorStyle, window.term.options.cursorBlink]),
+                             ["underline", true]);
             const font = await page.evaluate(async () => {
                 await document.fonts.ready;
                 return [...document.fonts].map((face) => [face.family, face.status]);
@@ -158,7 +162,7 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addrmodes.js", "/addrmodes.wasm",
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();

@@ -56,8 +56,11 @@ test("with the screen-reader mode on, the accessibility tree holds the menu's ca
         await page.check("#screen-reader");
         assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
         await toMenu(page);
-        await page.waitForFunction(() => document.querySelector(".xterm-accessibility-tree")?.textContent
-            .includes("Прямая адресация"));
+        // xterm.js fills its accessibility tree a little after the rows are drawn: wait for all of them.
+        await page.waitForFunction((captions) => {
+            const tree = document.querySelector(".xterm-accessibility-tree")?.textContent ?? "";
+            return captions.every((caption) => tree.includes(caption));
+        }, MenuCaptions);
         const texts = await accessibleTexts(opened);
         for (const caption of MenuCaptions)
             assert.ok(holdsCaption(texts, caption), `"${caption}" in the accessibility tree`);

@@ -19,7 +19,8 @@ struct TheoryFile {
     bool is_pipe = false;
     std::size_t position = 0, filled = 0;
     bool text_ended = false;  // the physical end or a Ctrl+Z was reached
-    std::uint8_t buffer[TheoryBlockSize];
+    // Page-aligned: the kernel copies into it fastest so.
+    alignas(4096) std::uint8_t buffer[TheoryBlockSize];
 };
 
 // Reads the next line: at most TheoryLineLimit characters kept, the rest of the line skipped up

@@ -190,6 +190,7 @@ TEST(BlockingTheorySuspend, CtrlZStopsTheWaitAndTheTextThatComesLaterIsShown) {
     close(source.writer);
     source.writer = -1;
     ASSERT_TRUE(terminal.wait_for_text(2, 22, "Строка 20")) << terminal.screen_text();
+    ASSERT_TRUE(terminal.settle(60ms));
     EXPECT_EQ(terminal.text_at(2, 4, 8), "Строка 2");
     ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
     EXPECT_EQ(terminal.text_at(2, 3, 9), "Строка 21");

@@ -108,7 +108,8 @@ void expect_title_page(const PtyTerminal& t, int shift = 0) {
 bool next_page(PtyTerminal& t, int column, int row, std::string_view next) {
     if (!t.settle(60ms)) return false;
     t.send(" ");
-    return t.wait_for_text(column, row, next);
+    // The whole frame, not only its first bytes, before the page is read back.
+    return t.wait_for_text(column, row, next) && t.settle(60ms);
 }
 
 TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {

@@ -112,6 +112,13 @@ std::vector<ReaderCase> reader_cases() {
         {"CrLfAcrossTheBufferEdge",
          repeated(BufferSize - 1) + "\r\nnext\r\n",
          {repeated(255), "next"}},
+        {"CrFirstInTheSecondBuffer",
+         repeated(BufferSize) + "\r\nnext\r\n",
+         {repeated(255), "next"}},
+        // The kept part of a line comes from two buffers: 98 characters, then 157.
+        {"KeptCharactersFromTwoBuffers",
+         repeated(BufferSize - 100) + "\r\n" + repeated(300, 'A') + "\r\nnext\r\n",
+         {repeated(255), repeated(255, 'A'), "next"}},
         {"CtrlZFirstInTheSecondBuffer",
          repeated(BufferSize) + "\x1A" + "next\r\n",
          {repeated(255)}},

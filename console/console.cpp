@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 ScreenModel Screen;
 volatile std::sig_atomic_t BreakRequested = 0;
@@ -9,6 +10,7 @@ volatile std::sig_atomic_t BreakRequested = 0;
 namespace {
 
 ConsoleDevice* Device = nullptr;
+std::string EndNote;
 
 constexpr std::uint8_t Blank = ' ';
 
@@ -76,6 +78,7 @@ void reset_console() {
     Screen.scan_code_pending = false;
     Screen.pending_scan_code = 0;
     BreakRequested = 0;
+    EndNote.clear();
 }
 
 std::uint16_t current_video_mode() {
@@ -212,6 +215,17 @@ std::uint8_t wait_key() {
 void poll_interrupts() {
     check_break();
     if (Device != nullptr) Device->between_waits();  // the reader also runs alone, in its tests
+}
+
+bool wait_readable(int fd) {
+    return Device != nullptr && Device->wait_readable(fd);
+}
+
+void set_end_note(std::string_view line) {
+    EndNote = line;
+}
+std::string_view end_note() {
+    return EndNote;
 }
 
 void ctrl_break() {

@@ -42,6 +42,14 @@ class ConsoleDevice {
     // Called now and then while the program works a long time without waiting for a key (a
     // huge theory file): acts on what must not wait for the next key, such as an end signal.
     virtual void between_waits() {}
+    // Waits until `fd` (a file that may block, such as a pipe) can be read without blocking,
+    // acting meanwhile on the device's events as the wait for a key does: an end signal, a
+    // suspend. Returns false when the device has no such events: the caller waits for the file
+    // alone then.
+    virtual bool wait_readable(int fd) {
+        (void)fd;
+        return false;
+    }
 
     // Presents and ends the process. `report` (may be empty) goes to standard output below the
     // picture, as the run-time error report does.

@@ -124,6 +124,22 @@ long long now_ms() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The end note goes to standard error after the terminal has been given back; like every write
+// on the way out it gives up at the deadline.
+void write_end_note(std::string_view note, long long deadline_ms) {
+    while (!note.empty()) {
+        long long left = deadline_ms - now_ms();
+        pollfd out{STDERR_FILENO, POLLOUT, 0};
+        int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(out.revents & POLLOUT)) return;
+        ssize_t n = write(STDERR_FILENO, note.data(), std::min(note.size(), EndWriteChunk));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return;
+        note.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
@@ -302,6 +318,21 @@ void TerminalDevice::between_waits() {
     if (EndSignal || SuspendPending || ContinuePending || ResizePending) handle_signals();
 }
 
+// The wait for a file that blocks is the wait for a key with the file in place of the terminal:
+// the picture is brought up to date, and the self-pipe wakes the poll for every signal, so that
+// none is missed between the look at the flags and the poll.
+bool TerminalDevice::wait_readable(int fd) {
+    for (;;) {
+        if (BreakRequested) return true;  // the caller acts on it
+        handle_signals();
+        present();
+        pollfd fds[2] = {{fd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+        int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR) return true;  // the read that follows reports it
+        if (ready > 0 && fds[0].revents != 0) return true;
+    }
+}
+
 // Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).
 void TerminalDevice::suspend() {
     bool ours = in_program_mode_ && !given_back_;
@@ -384,5 +415,6 @@ void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view
     }
     write_all(report);
     if (ours) give_terminal_back();
+    write_end_note(end_note(), end_deadline_ms_);
     std::_Exit(exit_code);
 }

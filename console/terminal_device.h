@@ -39,6 +39,7 @@ class TerminalDevice final : public ConsoleDevice {
     Key next_key() override;
     void bell() override { ++pending_bells_; }
     void between_waits() override;
+    bool wait_readable(int fd) override;
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
 
   private:

@@ -51,6 +51,10 @@ TEST_P(SharedExpectations, EveryStepShowsItsScreen) {
     if (!run.at("theory_file").get<bool>()) {
         empty = std::make_unique<EmptyDirectory>();
         options.working_directory = empty->path;
+        // The line on standard error after the run-time error report is no part of the screen
+        // that the page shows too; the theory end-to-end tests look at it.
+        options.program = "/bin/sh";
+        options.arguments = {"-c", "exec \"$0\" 2>/dev/null", ADDRMODES_BINARY};
     }
     PtyTerminal terminal(options);
     ScreenValues values;

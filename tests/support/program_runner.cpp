@@ -1,7 +1,11 @@
 #include "tests/support/program_runner.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +33,39 @@ void ScratchDirectory::write_file(const std::string& name, std::string_view byte
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// The descriptors open in this process, in ascending order: from /proc/self/fd, or, when no
+// descriptor is free to list them with (or /proc denies it), by trying each below the limit.
+std::vector<int> open_descriptors() {
+    std::vector<int> open;
+    if (DIR* listing = opendir("/proc/self/fd")) {
+        const int own = dirfd(listing);
+        while (const dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
+                open.push_back(std::atoi(entry->d_name));
+        closedir(listing);
+        std::sort(open.begin(), open.end());
+        return open;
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t tried = std::min<rlim_t>(limit.rlim_cur, 1 << 16);
+    for (int fd = 0; static_cast<rlim_t>(fd) < tried; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+    return open;
+}
+
+void close_descriptors_opened_since(const std::vector<int>& before) {
+    for (int fd : open_descriptors())
+        if (!std::binary_search(before.begin(), before.end(), fd)) close(fd);
+}
+
+}  // namespace
+
 RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
     auto previous = std::filesystem::current_path();
+    const std::vector<int> open_before = open_descriptors();
     std::filesystem::current_path(directory);
     attach_device(device);
     RunOutcome outcome;
@@ -44,6 +79,8 @@ RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
     } catch (const ScriptExhausted&) {
         outcome.ended = false;
     }
+    outcome.note = end_note();
+    close_descriptors_opened_since(open_before);
     std::filesystem::current_path(previous);
     return outcome;
 }

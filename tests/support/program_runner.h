@@ -30,10 +30,13 @@ struct RunOutcome {
     int exit_code = 0;
     ProcessEnd how = ProcessEnd::Restored;
     std::string report;
+    std::string note;  // the line for standard error after the report (end_note), or empty
 };
 
 // Runs the program from start-up in `directory`, with `device` attached, until it ends or the
-// device's script runs out; the working directory is given back afterwards.
+// device's script runs out; the working directory is given back afterwards. The run ends as a
+// process ends: whatever descriptor the program opened and left open (its theory file, when the
+// run ended on a theory page) is closed.
 RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory);
 
 // `lines` lines "Строка 1" ... in code page 866 with CR LF line ends.

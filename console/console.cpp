@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 ScreenModel Screen;
@@ -193,9 +192,17 @@ void write_text(std::string_view text) {
 }
 
 void write_number(long n) {
+    // From the last digit back; the magnitude as unsigned, so that the most negative value has one.
     char digits[24];
-    int length = std::snprintf(digits, sizeof digits, "%ld", n);
-    write_text({digits, static_cast<std::size_t>(length)});
+    char* first = digits + sizeof digits;
+    unsigned long magnitude =
+        n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (n < 0) *--first = '-';
+    write_text({first, static_cast<std::size_t>(digits + sizeof digits - first)});
 }
 
 void new_line() {

@@ -16,6 +16,10 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The value `current_video_mode` reports for a terminal: "the terminal as it was found", which
+// `set_video_mode` gives back. It is no PC mode number, so it never collides with mode 3.
+inline constexpr std::uint16_t TerminalAsFound = 0x00FF;
+
 // How the process ends, as far as the display is concerned.
 enum class ProcessEnd : std::uint8_t {
     Restored,     // the video mode was given back: the terminal is as found, cleared

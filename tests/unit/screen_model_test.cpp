@@ -1,6 +1,8 @@
 // The screen model: every console operation's effect on cells, attribute and cursor.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_device.h"
@@ -158,13 +160,22 @@ TEST_F(ScreenModel, ClearingUsesTheCurrentAttribute) {
 }
 
 TEST_F(ScreenModel, WriteNumberWritesPlainDecimalDigits) {
-    const std::pair<long, const char*> cases[] = {{0, "0"}, {1, "1"}, {37, "37"}, {12345, "12345"}};
+    const std::pair<long, const char*> cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {37, "37"},
+        {12345, "12345"},
+        {-7, "-7"},
+        {-1002, "-1002"},
+        {std::numeric_limits<long>::max(), "9223372036854775807"},
+        {std::numeric_limits<long>::min(), "-9223372036854775808"},
+    };
     for (const auto& [number, digits] : cases) {
         move_to(1, 1);
         clear_to_line_end();
         write_number(number);
-        EXPECT_EQ(window_bytes(1, 1, 6),
-                  std::string(digits) + std::string(6 - strlen(digits), ' '));
+        EXPECT_EQ(window_bytes(1, 1, 21),
+                  std::string(digits) + std::string(21 - strlen(digits), ' '));
     }
 }
 

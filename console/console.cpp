@@ -210,9 +210,16 @@ void new_line() {
     write_char(10);
 }
 
+// Every key already typed is discarded, one whose bytes are not all decided yet included (a lone
+// Esc that came with the key before it).
 std::uint8_t wait_key() {
-    while (key_waiting())
+    for (;;) {
+        if (!key_waiting()) {
+            Device->decide_pending_key();
+            if (!key_waiting()) break;
+        }
         read_key();
+    }
     return read_key();
 }
 

@@ -40,6 +40,9 @@ class ConsoleDevice {
     virtual void present() = 0;
     // True when a key can be read without waiting. Never blocks.
     virtual bool key_available() = 0;
+    // Called when no key waits: a key begun and not finished (a lone ESC still within its delay)
+    // is decided at once, as the delay would decide it, so that it counts as waiting.
+    virtual void decide_pending_key() {}
     // Presents, then waits for the next key.
     virtual Key next_key() = 0;
     virtual void bell() = 0;

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/size_notice.h"
 
 TerminalCore::TerminalCore(Transport& transport, int columns, int rows) : transport_(transport) {
     decoder_reset(decoder_);
@@ -16,7 +17,7 @@ TerminalCore::TerminalCore(Transport& transport, int columns, int rows) : transp
 void TerminalCore::enter_program_mode() {
     take_terminal();
     in_program_mode_ = true;
-    invalidate_shadow(shadow_);
+    forget_terminal();
 }
 
 void TerminalCore::give_terminal_back() {
@@ -41,7 +42,17 @@ void TerminalCore::set_terminal_size(int columns, int rows) {
 }
 
 void TerminalCore::repaint() {
+    forget_terminal();
+}
+
+void TerminalCore::forget_terminal() {
     invalidate_shadow(shadow_);
+    notice_shown_ = false;
+}
+
+bool TerminalCore::notice_stands() const {
+    return in_program_mode_ &&
+           (shadow_.terminal_columns < ScreenWidth || shadow_.terminal_rows < DrawnRows);
 }
 
 // ---- Output ---------------------------------------------------------------------------------
@@ -49,11 +60,19 @@ void TerminalCore::repaint() {
 void TerminalCore::present() {
     if (!in_program_mode_) return;
     frame_.clear();
-    render_frame(Screen, shadow_, frame_);
+    if (!notice_stands()) {
+        notice_shown_ = false;
+        render_frame(Screen, shadow_, frame_);
+    } else if (!notice_shown_) {
+        // Once; the picture is drawn whole again when the terminal is large enough.
+        render_size_notice(shadow_.terminal_columns, shadow_.terminal_rows, frame_);
+        invalidate_shadow(shadow_);
+        notice_shown_ = true;
+    }
     for (; pending_bells_ > 0; --pending_bells_)
         frame_ += '\a';
     // A frame cut short leaves the terminal unknown: the next one repaints everything.
-    if (!frame_.empty() && !transport_.write_bytes(frame_)) invalidate_shadow(shadow_);
+    if (!frame_.empty() && !transport_.write_bytes(frame_)) forget_terminal();
 }
 
 // The shell's prompt, a report or the shell's job messages start on a fresh line below the
@@ -84,14 +103,34 @@ void TerminalCore::take_input() {
     for (int i = 0; i < n; ++i)
         decoder_feed(decoder_, bytes[i], keys_);
     last_byte_ms_ = transport_.now_ms();
+    drop_unseen_keys();
+}
+
+// Ctrl+C arriving as a byte (no signal from the terminal) still breaks.
+void TerminalCore::drop_unseen_keys() {
+    if (!notice_stands()) return;
+    while (!keys_.empty())
+        if (keys_.pop().kind == KeyKind::Break) BreakRequested = 1;
 }
 
 void TerminalCore::resolve_stale_escape() {
-    if (decoder_waiting(decoder_) && transport_.now_ms() - last_byte_ms_ >= EscapeDelayMs)
+    if (decoder_waiting(decoder_) && transport_.now_ms() - last_byte_ms_ >= EscapeDelayMs) {
         decoder_timeout(decoder_, keys_);
+        drop_unseen_keys();
+    }
+}
+
+// Called when no complete key waits: the bytes already read are all there is, so a lone ESC is
+// Esc now, as it would be once the delay had passed without more.
+void TerminalCore::decide_pending_key() {
+    if (decoder_waiting(decoder_)) {
+        decoder_timeout(decoder_, keys_);
+        drop_unseen_keys();
+    }
 }
 
 bool TerminalCore::key_available() {
+    drop_unseen_keys();
     if (!keys_.empty() || BreakRequested) return true;
     for (;;) {
         Wake wake = transport_.wait_for_input(0);
@@ -110,6 +149,7 @@ Key TerminalCore::next_key() {
     for (;;) {
         if (BreakRequested) return BreakKey;
         attend();
+        drop_unseen_keys();
         if (!keys_.empty()) return keys_.pop();
         present();
         int timeout = -1;
@@ -120,7 +160,10 @@ Key TerminalCore::next_key() {
         Wake wake = transport_.wait_for_input(timeout);
         end_if_hangup(wake);
         if (wake == Wake::Input) take_input();
-        if (wake == Wake::Timeout) decoder_timeout(decoder_, keys_);
+        if (wake == Wake::Timeout) {
+            decoder_timeout(decoder_, keys_);
+            drop_unseen_keys();
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 // device), or memory (the benchmarks). It renders the model against a shadow of what the terminal
 // shows, appends the bells and sends the frame in one write right before each wait for a key;
 // it decodes the bytes typed into keys, queues them and resolves a lone ESC after the short
-// delay; it takes the terminal for the program's video mode and gives it back.
+// delay; it takes the terminal for the program's video mode and gives it back. A terminal too
+// small for the picture shows the size notice instead, and the keys typed at it are dropped: the
+// program goes on, unseen, only once the picture is back.
 //
 // Beneath it lies a transport: bytes out, bytes in, a wait with a timeout, and a clock. What only
 // one kind of display has (termios, signals, the terminal's size, suspending) the device adds
@@ -56,6 +58,7 @@ class TerminalCore : public ConsoleDevice {
     void mode_changed(std::uint16_t mode) final;
     void present() final;
     bool key_available() final;
+    void decide_pending_key() final;
     Key next_key() final;
     void bell() final { ++pending_bells_; }
     void between_waits() final { attend(); }
@@ -95,6 +98,11 @@ class TerminalCore : public ConsoleDevice {
     void erase_in_default_colours() { shadow_.erase_in_colour = false; }
 
   private:
+    // The terminal is too small for the picture: the size notice stands instead of it, and the
+    // keys typed meanwhile are dropped (Ctrl+C still breaks).
+    bool notice_stands() const;
+    void drop_unseen_keys();
+    void forget_terminal();
     void take_input();
     void resolve_stale_escape();
     void end_if_hangup(Wake wake);
@@ -103,6 +111,7 @@ class TerminalCore : public ConsoleDevice {
     Transport& transport_;
     bool in_program_mode_ = false;
     TerminalShadow shadow_{};
+    bool notice_shown_ = false;
     std::string frame_;
     int pending_bells_ = 0;
     KeyDecoder decoder_{};

@@ -30,12 +30,12 @@ volatile std::sig_atomic_t EndSignal = 0;
 volatile std::sig_atomic_t ProgramModeActive = 0;
 volatile std::sig_atomic_t EmergencyDone = 0;
 
-// How long the way out may spend writing to a terminal that no longer reads: the process ends
-// within a second whatever the terminal does.
-constexpr long long EndWriteBudgetMs = 500;
+// How long the way out (or into a stop) may spend writing to a terminal that no longer reads: the
+// process ends or stops within a second whatever the terminal does.
+constexpr long long LeavingWriteBudgetMs = 500;
 // On the way out a write is never larger than this, so that a terminal with room for some bytes
 // takes it without blocking.
-constexpr std::size_t EndWriteChunk = 256;
+constexpr std::size_t LeavingWriteChunk = 256;
 
 void wake_main_loop() {
     int saved_errno = errno;
@@ -68,14 +68,19 @@ void on_end(int sig) {
     wake_main_loop();
 }
 
-// A crash: give the terminal its settings back once, then die of the same signal. Not from the
-// background, where the terminal belongs to someone else (and tcsetattr would stop the process).
+// A crash, or a signal the program has no use for: give the terminal its settings back once, then
+// die of the same signal. Not from the background, where the terminal belongs to someone else
+// (and tcsetattr would stop the process).
 void on_fatal(int sig) {
     pid_t foreground = tcgetpgrp(TerminalInputFd);
     if (!EmergencyDone && ProgramModeActive && (foreground < 0 || foreground == getpgrp())) {
         EmergencyDone = 1;
-        ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
-        (void)ignored;
+        // Only to a terminal that takes it: one that does not read must not hold the handler.
+        pollfd out{TerminalOutputFd, POLLOUT, 0};
+        if (poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
+            ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
+            (void)ignored;
+        }
         if (HaveSavedTermios) tcsetattr(TerminalInputFd, TCSANOW, &SavedTermios);
     }
     signal(sig, SIG_DFL);
@@ -135,7 +140,12 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     install(SIGTERM, on_end);
     install(SIGHUP, on_end);
     install(SIGQUIT, on_end);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    // Every other signal whose default action ends the process: the terminal's settings back
+    // first, then the same end.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+        install(sig, on_fatal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         install(sig, on_fatal);
     signal(SIGPIPE, SIG_IGN);
     // GNU screen (it sets STY) erases in its default colours unless told otherwise.
@@ -193,20 +203,21 @@ void TerminalDevice::read_terminal_size() {
 
 // ---- The transport --------------------------------------------------------------------------
 
-// Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end signal
-// has come (a terminal that stopped reading must not keep the process from ending), and on the
-// way out when the terminal takes nothing more before the deadline.
+// Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end, a break
+// or a suspend has been asked for (a terminal that stopped reading must not keep the process from
+// ending or stopping), and on the way out when the terminal takes nothing more before the
+// deadline. What is not written then is dropped: the next frame repaints everything.
 bool TerminalDevice::write_bytes(std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t chunk = bytes.size();
-        if (ending_) {
-            long long left = end_deadline_ms_ - now_ms();
+        if (write_deadline_ms_ > 0) {
+            long long left = write_deadline_ms_ - now_ms();
             pollfd out{output_fd_, POLLOUT, 0};
             int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
-            chunk = std::min(chunk, EndWriteChunk);
-        } else if (EndSignal) {
+            chunk = std::min(chunk, LeavingWriteChunk);
+        } else if (EndSignal || BreakRequested || SuspendPending) {
             return false;
         }
         ssize_t n = write(output_fd_, bytes.data(), chunk);
@@ -214,10 +225,13 @@ bool TerminalDevice::write_bytes(std::string_view bytes) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {  // someone made the terminal non-blocking
                 pollfd out{output_fd_, POLLOUT, 0};
-                poll(&out, 1, ending_ ? 0 : -1);
+                if (poll(&out, 1, write_deadline_ms_ > 0 ? 0 : -1) < 0 && errno != EINTR)
+                    return false;
                 continue;
             }
-            return false;  // the terminal is gone; the input side notices the hangup
+            // EIO: the output's terminal has hung up, even where the input's is still open.
+            if (errno == EIO) output_gone_ = true;
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -234,9 +248,12 @@ int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
 // One poll on the terminal and the self-pipe. The pipe is read only when it has something: a
 // signal came, and its flag is what attend() looks at.
 Wake TerminalDevice::wait_for_input(int timeout_ms) {
+    if (output_gone_) return Wake::Hangup;
     pollfd fds[2] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
     int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
-    if (ready < 0) return Wake::Event;  // EINTR: a signal; its flag is looked at
+    // EINTR: a signal, whose flag is looked at. Any other failure would fail again at once: the
+    // terminal cannot be waited for any more.
+    if (ready < 0) return errno == EINTR ? Wake::Event : Wake::Hangup;
     if (ready == 0) return Wake::Timeout;
     if (fds[1].revents & POLLIN) {
         char drain[64];
@@ -280,8 +297,12 @@ void TerminalDevice::attend() {
 void TerminalDevice::suspend() {
     bool ours = in_program_mode();
     if (ours) {
+        // Within the budget of the way out: a terminal that does not read must not keep the
+        // process from stopping.
+        write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
         leave_picture();
         give_terminal_back();
+        write_deadline_ms_ = 0;
     }
     stop_process();
     // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back
@@ -294,8 +315,7 @@ void TerminalDevice::suspend() {
 // ---- The end --------------------------------------------------------------------------------
 
 void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view report) {
-    ending_ = true;
-    end_deadline_ms_ = now_ms() + EndWriteBudgetMs;
+    write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
     TerminalCore::end_process(exit_code, how, report);
 }
 

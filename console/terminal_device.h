@@ -5,8 +5,10 @@
 // key through a self-pipe; the wait acts on them. SIGWINCH repaints (or shows the too-small
 // notice); Ctrl+Z (SIGTSTP) gives the terminal back and stops, SIGCONT takes it again and repaints;
 // SIGTERM, SIGHUP, SIGQUIT and the end of input end the process with 128 + the signal number (129
-// for the end of input), the terminal given back where one remains. A crash gives the terminal's
-// settings back from the signal handler before the process dies of it.
+// for the end of input, an output that hung up, or a wait that failed), the terminal given back
+// where one remains. A crash, and every other signal whose default action ends the process, gives
+// the terminal's settings back from the signal handler before the process dies of it. A write to
+// a terminal that does not read gives way to an end, a break and a suspend.
 #pragma once
 
 #include "console/terminal_core.h"
@@ -39,6 +41,7 @@ class TerminalDevice final : private Transport, public TerminalCore {
     void read_terminal_size();
 
     int input_fd_, output_fd_;
-    bool ending_ = false;  // on the way out: writes give up at end_deadline_ms_
-    long long end_deadline_ms_ = 0;
+    // On the way out or into a stop (not 0): writes give up at this time.
+    long long write_deadline_ms_ = 0;
+    bool output_gone_ = false;  // a write found the output's terminal hung up
 };

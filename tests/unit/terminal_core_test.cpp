@@ -207,3 +207,61 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalCoreHangup, ::testing::Values(true, false
                          });
 
 }  // namespace
+
+namespace {
+
+// wait_key discards every key typed ahead of it, a lone Esc or a sequence cut short that came with
+// the key before included: they are decided at once, as the delay would decide them.
+struct TypedAheadCase {
+    const char* name;
+    const char* with_the_enter;
+};
+
+class WaitKeyDiscard : public ::testing::TestWithParam<TypedAheadCase> {};
+
+TEST_P(WaitKeyDiscard, DiscardsWhatCameWithTheKeyBefore) {
+    FakeTerminal t;
+    set_video_mode(ColourTextMode);
+    t.type(std::string("\r") + GetParam().with_the_enter, 0);
+    t.type("n", 1000);
+    EXPECT_EQ(read_key(), KeyEnter);
+    EXPECT_EQ(wait_key(), 'n');
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAhead, WaitKeyDiscard,
+                         ::testing::Values(TypedAheadCase{"LoneEsc", "\x1b"},
+                                           TypedAheadCase{"Space", " "},
+                                           TypedAheadCase{"Up", "\x1b[A"},
+                                           TypedAheadCase{"CutShort", "\x1b["},
+                                           TypedAheadCase{"EnterAndEsc", "\r\x1b"}),
+                         [](const ::testing::TestParamInfo<TypedAheadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// While the terminal is too small the notice stands instead of the picture; what is typed at it is
+// dropped, and the picture comes back as it was left before any key acts.
+TEST(TerminalCoreTooSmall, KeysTypedAtTheNoticeAreDroppedAndThePictureComesBackAsLeft) {
+    FakeTerminal t(60, 20);
+    set_video_mode(ColourTextMode);
+    write_text("kept");
+    t.type("\x1b[Bxy", 0);
+    t.type("\x1b", 10);  // a lone Esc decided while the notice stands
+    t.resize(80, 25, 500);
+    t.type("n", 1000);
+    EXPECT_EQ(read_key(), 'n');
+    std::size_t notice =
+        t.output.find("Нужен терминал 80x24, сейчас 60x20 / Need 80x24, now 60x20");
+    std::size_t picture = t.output.find("kept");
+    ASSERT_NE(notice, std::string::npos) << t.output;
+    EXPECT_GT(picture, notice);
+    EXPECT_EQ(t.output.find("Need", notice + 60), std::string::npos) << "notice drawn again";
+}
+
+TEST(TerminalCoreTooSmall, CtrlCTypedAtTheNoticeStillBreaks) {
+    FakeTerminal t(60, 20);
+    set_video_mode(ColourTextMode);
+    t.type("a\x03", 0);
+    EXPECT_EQ(exit_code_of([] { read_key(); }), 255);
+}
+
+}  // namespace

@@ -18,6 +18,11 @@ int window_height() {
     return Screen.window_bottom - Screen.window_top + 1;
 }
 
+// The bytes that act instead of showing a glyph.
+bool is_control(std::uint8_t ch) {
+    return ch == 7 || ch == 8 || ch == 10 || ch == 13;
+}
+
 void check_break() {
     if (BreakRequested) ctrl_break();
 }
@@ -186,9 +191,31 @@ void write_char(std::uint8_t ch) {
     }
 }
 
+// As write_char byte by byte, but a run of glyphs goes into the cursor's row at once, up to the
+// window's right edge.
 void write_text(std::string_view text) {
-    for (char ch : text)
-        write_char(static_cast<std::uint8_t>(ch));
+    check_break();
+    for (std::size_t i = 0; i < text.size();) {
+        auto ch = static_cast<std::uint8_t>(text[i]);
+        if (is_control(ch)) {
+            write_char(ch);
+            ++i;
+            continue;
+        }
+        Cell* row = Screen.cells[Screen.cursor_row - 1];
+        int column = Screen.cursor_column;
+        for (; i < text.size() && column <= Screen.window_right; ++i, ++column) {
+            ch = static_cast<std::uint8_t>(text[i]);
+            if (is_control(ch)) break;
+            row[column - 1] = {ch, Screen.attribute};
+        }
+        if (column <= Screen.window_right) {
+            Screen.cursor_column = column;
+        } else {
+            Screen.cursor_column = Screen.window_left;
+            line_feed();
+        }
+    }
 }
 
 void write_number(long n) {

@@ -113,20 +113,21 @@ void TerminalCore::drop_unseen_keys() {
         if (keys_.pop().kind == KeyKind::Break) BreakRequested = 1;
 }
 
+// What the decoder holds is complete: no more bytes come for it.
+void TerminalCore::decide_now() {
+    decoder_timeout(decoder_, keys_);
+    drop_unseen_keys();
+}
+
 void TerminalCore::resolve_stale_escape() {
-    if (decoder_waiting(decoder_) && transport_.now_ms() - last_byte_ms_ >= EscapeDelayMs) {
-        decoder_timeout(decoder_, keys_);
-        drop_unseen_keys();
-    }
+    if (decoder_waiting(decoder_) && transport_.now_ms() - last_byte_ms_ >= EscapeDelayMs)
+        decide_now();
 }
 
 // Called when no complete key waits: the bytes already read are all there is, so a lone ESC is
 // Esc now, as it would be once the delay had passed without more.
 void TerminalCore::decide_pending_key() {
-    if (decoder_waiting(decoder_)) {
-        decoder_timeout(decoder_, keys_);
-        drop_unseen_keys();
-    }
+    if (decoder_waiting(decoder_)) decide_now();
 }
 
 bool TerminalCore::key_available() {
@@ -160,10 +161,7 @@ Key TerminalCore::next_key() {
         Wake wake = transport_.wait_for_input(timeout);
         end_if_hangup(wake);
         if (wake == Wake::Input) take_input();
-        if (wake == Wake::Timeout) {
-            decoder_timeout(decoder_, keys_);
-            drop_unseen_keys();
-        }
+        if (wake == Wake::Timeout) decide_now();
     }
 }
 

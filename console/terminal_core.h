@@ -104,6 +104,7 @@ class TerminalCore : public ConsoleDevice {
     void drop_unseen_keys();
     void forget_terminal();
     void take_input();
+    void decide_now();
     void resolve_stale_escape();
     void end_if_hangup(Wake wake);
     std::string below_picture() const;

@@ -17,7 +17,7 @@ TerminalCore::TerminalCore(Transport& transport, int columns, int rows) : transp
 void TerminalCore::enter_program_mode() {
     take_terminal();
     in_program_mode_ = true;
-    forget_terminal();
+    repaint();
 }
 
 void TerminalCore::give_terminal_back() {
@@ -42,10 +42,6 @@ void TerminalCore::set_terminal_size(int columns, int rows) {
 }
 
 void TerminalCore::repaint() {
-    forget_terminal();
-}
-
-void TerminalCore::forget_terminal() {
     invalidate_shadow(shadow_);
     notice_shown_ = false;
 }
@@ -72,7 +68,7 @@ void TerminalCore::present() {
     for (; pending_bells_ > 0; --pending_bells_)
         frame_ += '\a';
     // A frame cut short leaves the terminal unknown: the next one repaints everything.
-    if (!frame_.empty() && !transport_.write_bytes(frame_)) forget_terminal();
+    if (!frame_.empty() && !transport_.write_bytes(frame_)) repaint();
 }
 
 // The shell's prompt, a report or the shell's job messages start on a fresh line below the

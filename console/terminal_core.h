@@ -102,7 +102,6 @@ class TerminalCore : public ConsoleDevice {
     // keys typed meanwhile are dropped (Ctrl+C still breaks).
     bool notice_stands() const;
     void drop_unseen_keys();
-    void forget_terminal();
     void take_input();
     void decide_now();
     void resolve_stale_escape();

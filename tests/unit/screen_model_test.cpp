@@ -78,6 +78,37 @@ TEST_F(ScreenModel, WritingWrapsAtTheWindowsLastColumnAndScrollsAtItsLastRow) {
     EXPECT_EQ(at(2, 24).attr, 0x07);
 }
 
+// write_text takes runs of glyphs at once: the screen and the cursor after it must be what
+// write_char byte by byte makes of the same text, across the window's edge and its last row.
+TEST_F(ScreenModel, WriteTextIsWriteCharByteByByte) {
+    const std::string long_run(200, 'w');
+    const struct {
+        int column, row;
+        std::string text;
+    } cases[] = {
+        {1, 1, "plain"},   {75, 3, "wraps at the edge"}, {70, 22, "scrolls\r\nand on\b\bx"},
+        {1, 20, long_run}, {78, 22, "\a\aab"},           {5, 5, std::string("a\0b\x7f\xff", 5)},
+    };
+    for (const auto& c : cases) {
+        set_background(1);
+        set_foreground(14);
+        clear_window();
+        move_to(c.column, c.row);
+        const ::ScreenModel start = Screen;
+        write_text(c.text);
+        const ::ScreenModel by_text = Screen;
+        Screen = start;
+        for (char ch : c.text)
+            write_char(static_cast<std::uint8_t>(ch));
+        for (int row = 0; row < ScreenHeight; ++row)
+            for (int column = 0; column < ScreenWidth; ++column)
+                ASSERT_EQ(by_text.cells[row][column], Screen.cells[row][column])
+                    << c.text << " at " << column + 1 << "," << row + 1;
+        EXPECT_EQ(by_text.cursor_column, Screen.cursor_column) << c.text;
+        EXPECT_EQ(by_text.cursor_row, Screen.cursor_row) << c.text;
+    }
+}
+
 TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
     move_to(5, 3);
     write_text("\b\b");

@@ -47,16 +47,18 @@ std::vector<std::string> size_notice_lines(int columns, int rows) {
     // Never the last column, so that nothing waits to wrap or scrolls.
     int width = std::max(columns - 1, 1);
     std::string found = std::to_string(columns) + "x" + std::to_string(rows);
-    std::string russian = "Нужен терминал 80x24, сейчас " + found;
-    std::string english = "Need 80x24, now " + found;
-
-    std::string whole = russian + " / " + english;
+    std::string whole = "Нужен терминал 80x24, сейчас " + found + " / Need 80x24, now " + found;
     if (width_of(whole) <= width) return {whole};
 
+    // The size found stays with the word before it ('\x01': a blank no line breaks at).
     std::vector<std::string> lines;
-    if (wrap(russian, width, lines) && wrap(english, width, lines) &&
-        static_cast<int>(lines.size()) <= rows)
+    if (wrap("Нужен терминал 80x24, сейчас\x01" + found, width, lines) &&
+        wrap("Need 80x24, now\x01" + found, width, lines) &&
+        static_cast<int>(lines.size()) <= rows) {
+        for (std::string& line : lines)
+            std::replace(line.begin(), line.end(), '\x01', ' ');
         return lines;
+    }
 
     lines.clear();
     std::string sizes = "80x24 > " + found;

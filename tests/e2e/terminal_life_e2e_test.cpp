@@ -308,7 +308,7 @@ TEST(TooSmall, TheNoticeFitsTheWidthWithTheSizeFoundAlwaysVisible) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {30, 6, {"Нужен терминал 80x24, сейчас", "30x6", "Need 80x24, now 30x6"}},
+        {30, 6, {"Нужен терминал 80x24,", "сейчас 30x6", "Need 80x24, now 30x6"}},
         {10, 3, {"80x24 >", "10x3"}},
     };
     PtyTerminal t{program_options()};

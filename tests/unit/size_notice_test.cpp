@@ -27,9 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
         // One line where it fits (short of the last column).
         NoticeCase{59, 1, {"Нужен терминал 80x24, сейчас 59x1 / Need 80x24, now 59x1"}},
         NoticeCase{80, 23, {"Нужен терминал 80x24, сейчас 80x23 / Need 80x24, now 80x23"}},
-        // The two halves, each wrapped at blanks.
+        // The two halves, each wrapped at blanks; the size found stays with the word before it.
         NoticeCase{58, 24, {"Нужен терминал 80x24, сейчас 58x24", "Need 80x24, now 58x24"}},
-        NoticeCase{30, 6, {"Нужен терминал 80x24, сейчас", "30x6", "Need 80x24, now 30x6"}},
+        NoticeCase{30, 6, {"Нужен терминал 80x24,", "сейчас 30x6", "Need 80x24, now 30x6"}},
         NoticeCase{
             12, 6, {"Нужен", "терминал", "80x24,", "сейчас 12x6", "Need 80x24,", "now 12x6"}},
         // Too few rows or columns for the words: the sizes alone.

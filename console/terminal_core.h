@@ -62,8 +62,8 @@ class TerminalCore : public ConsoleDevice {
     Key next_key() final;
     void bell() final { ++pending_bells_; }
     void between_waits() final { attend(); }
-    // Presents (unless the video mode was given back), writes the report below the picture, gives
-    // the terminal back where it is still this process's, and ends.
+    // An end that keeps the picture presents it and leaves the cursor below it; then the report,
+    // the terminal given back where it is still this process's, and the end.
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
 
   protected:

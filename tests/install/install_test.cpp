@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -196,10 +198,12 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
         ScratchDirectory directory;
         fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
         fault.make(directory);
-        // The report's line and the exit code, started by the command or as the program itself.
+        // The report's line, the line on standard error (kept in a file, so that the screen
+        // holds the report alone) and the exit code, started by the command or as the program.
+        const std::string error_file = directory.path() + "/errors";
         auto run = [&](const std::string& program) {
             PtyOptions options = unprivileged();
-            options.arguments = {program};
+            options.arguments = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", program, error_file};
             options.working_directory = directory.path();
             PtyTerminal terminal(options);
             EXPECT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
@@ -208,16 +212,23 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
             std::optional<int> exit_code = terminal.wait_exit();
             EXPECT_EQ(terminal.text_at(37, 2, 5), "НОРИС")
                 << "the title page stays, scrolled by one row";
-            return std::make_pair(exit_code, terminal.row_text(24));
+            std::ifstream errors(error_file);
+            std::string note((std::istreambuf_iterator<char>(errors)),
+                             std::istreambuf_iterator<char>());
+            return std::make_tuple(exit_code, terminal.row_text(24), note);
         };
         const auto by_command = run(installation_->command());
-        EXPECT_EQ(by_command.first, fault.number);
+        EXPECT_EQ(std::get<0>(by_command), fault.number);
         char number[4];
         std::snprintf(number, sizeof number, "%03d", fault.number);
-        EXPECT_TRUE(
-            std::regex_match(by_command.second, std::regex(std::string("Runtime error ") + number +
-                                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
-            << by_command.second;
+        EXPECT_TRUE(std::regex_match(std::get<1>(by_command),
+                                     std::regex(std::string("Runtime error ") + number +
+                                                " at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
+            << std::get<1>(by_command);
+        EXPECT_NE(std::get<2>(by_command).find("wm.h"), std::string::npos)
+            << std::get<2>(by_command);
+        EXPECT_NE(std::get<2>(by_command).find(directory.path()), std::string::npos)
+            << std::get<2>(by_command);
         EXPECT_EQ(by_command, run(installation_->program()));
     }
 }

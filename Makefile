@@ -2,7 +2,9 @@
 # GCC, with Clang and with the sanitizers, and run every test.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev pkg-config make
+TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config make \
+  dpkg-dev lintian man-db mandoc
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
 
 # Installs the Debian packages $(1) that are missing when run as root; otherwise prints the exact
@@ -20,15 +22,31 @@ define require_packages
 	fi
 endef
 
-.PHONY: build run test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
+.PHONY: build run install deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
   web-deps test-web-deps
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
 	cmake --build build -j$(JOBS) --target addrmodes
 
+# Exit code 1 is the program's normal end (Alt+X, then y): success here; every other code is passed on.
 run: build
-	cd build && ./addrmodes
+	cd build && { ./addrmodes; status=$$?; [ $$status = 1 ] || exit $$status; }
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: the install rules of CMakeLists.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# build/addrmodes_<version>_<arch>.deb, from the same install rules, built in build/deb with
+# Debian's build flags (dpkg-buildflags, all hardening on).
+deb:
+	$(call require_packages,cmake g++ make dpkg-dev,The Debian package)
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF \
+	  "-DADDRMODES_DEB_DIR=$(CURDIR)/build" \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/deb -j$(JOBS) --target deb
 
 deps:
 	$(call require_packages,$(TEST_PACKAGES),The tests)
@@ -71,26 +89,21 @@ test-fuzz fuzz: fuzz-build
 	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/corpus/$$t; \
 	done
 
-# ---- The web build: the same sources compiled with Emscripten into one folder (build/web) that any
-# static web server can serve; the page's terminal is xterm.js, pinned in web/package-lock.json.
+# ---- The web build: the same program, configured for Emscripten (emcmake cmake, in build/web-cmake),
+# in one folder (build/web) that any static web server can serve, and the same page as one
+# self-contained file (build/web/addrmodes.html) that works opened straight from disk. The page's
+# terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
 WEB_DIR := build/web
-WEB_OBJ := build/web-obj
-WEB_PACKAGES := emscripten fonts-dejavu-core
+WEB_CMAKE_DIR := build/web-cmake
+WEB_PACKAGES := emscripten fonts-dejavu-core cmake make
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
 # Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH.
 DEBIAN_NODE_MODULES := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))
-EMXX := NODE_PATH=$(DEBIAN_NODE_MODULES) em++
+EMSCRIPTEN_ENV := NODE_PATH=$(DEBIAN_NODE_MODULES)
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
-# Everything the native program is built from, but its entry and the two other devices.
-WEB_SOURCES := $(filter-out shell/main.cpp console/terminal_device.cpp console/scripted_device.cpp, \
-  $(wildcard console/*.cpp machine/*.cpp shell/*.cpp demos/*.cpp))
-WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OBJ)/%.o,$(WEB_SOURCES))
-WEB_CXXFLAGS := -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. -MMD -MP
-WEB_LDFLAGS := -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sEXPORT_NAME=createAddrmodes \
-  -sENVIRONMENT=web --pre-js web/device_glue.js
+XTERM := web/node_modules/@xterm/xterm
+XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 WEB_PAGE_FILES := index.html page.js page.css
-
-# Installs (as root) or names (otherwise) the Debian packages in $(1) that are missing.
 
 web-deps:
 	$(call require_packages,$(WEB_PACKAGES),The web build)
@@ -98,22 +111,16 @@ web-deps:
 test-web-deps:
 	$(call require_packages,$(TEST_WEB_PACKAGES),The web build and its tests)
 
-web: web-deps
-	$(MAKE) --no-print-directory $(WEB_DIR)/addrmodes.js web/node_modules/.package-lock.json
-	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(WEB_DIR)/
-	cp web/node_modules/@xterm/xterm/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
+web: web-deps web/node_modules/.package-lock.json
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DADDRMODES_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(CURDIR)/$(WEB_DIR)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_CMAKE_DIR) -j$(JOBS) --target addrmodes
+	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
+	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
+	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
 	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
-
-$(WEB_OBJ)/%.o: %.cpp
-	@mkdir -p $(dir $@)
-	$(EMXX) $(WEB_CXXFLAGS) -c $< -o $@
-
-$(WEB_DIR)/addrmodes.js: $(WEB_OBJECTS) web/device_glue.js
-	@mkdir -p $(WEB_DIR)
-	$(EMXX) $(WEB_OBJECTS) $(WEB_LDFLAGS) -o $@
-
--include $(WEB_OBJECTS:.o=.d)
+	node web/one_file.mjs $(WEB_DIR)
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund

@@ -1,7 +1,7 @@
 #include "console/console.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 ScreenModel Screen;
 volatile std::sig_atomic_t BreakRequested = 0;
@@ -9,6 +9,7 @@ volatile std::sig_atomic_t BreakRequested = 0;
 namespace {
 
 ConsoleDevice* Device = nullptr;
+std::string EndNote;
 
 constexpr std::uint8_t Blank = ' ';
 
@@ -17,6 +18,11 @@ int window_width() {
 }
 int window_height() {
     return Screen.window_bottom - Screen.window_top + 1;
+}
+
+// The bytes that act instead of showing a glyph.
+bool is_control(std::uint8_t ch) {
+    return ch == 7 || ch == 8 || ch == 10 || ch == 13;
 }
 
 void check_break() {
@@ -76,6 +82,7 @@ void reset_console() {
     Screen.scan_code_pending = false;
     Screen.pending_scan_code = 0;
     BreakRequested = 0;
+    EndNote.clear();
 }
 
 std::uint16_t current_video_mode() {
@@ -187,15 +194,45 @@ void write_char(std::uint8_t ch) {
     }
 }
 
+// As write_char byte by byte, but a run of glyphs goes into the cursor's row at once, up to the
+// window's right edge.
 void write_text(std::string_view text) {
-    for (char ch : text)
-        write_char(static_cast<std::uint8_t>(ch));
+    check_break();
+    for (std::size_t i = 0; i < text.size();) {
+        auto ch = static_cast<std::uint8_t>(text[i]);
+        if (is_control(ch)) {
+            write_char(ch);
+            ++i;
+            continue;
+        }
+        Cell* row = Screen.cells[Screen.cursor_row - 1];
+        int column = Screen.cursor_column;
+        for (; i < text.size() && column <= Screen.window_right; ++i, ++column) {
+            ch = static_cast<std::uint8_t>(text[i]);
+            if (is_control(ch)) break;
+            row[column - 1] = {ch, Screen.attribute};
+        }
+        if (column <= Screen.window_right) {
+            Screen.cursor_column = column;
+        } else {
+            Screen.cursor_column = Screen.window_left;
+            line_feed();
+        }
+    }
 }
 
 void write_number(long n) {
+    // From the last digit back; the magnitude as unsigned, so that the most negative value has one.
     char digits[24];
-    int length = std::snprintf(digits, sizeof digits, "%ld", n);
-    write_text({digits, static_cast<std::size_t>(length)});
+    char* first = digits + sizeof digits;
+    unsigned long magnitude =
+        n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (n < 0) *--first = '-';
+    write_text({first, static_cast<std::size_t>(digits + sizeof digits - first)});
 }
 
 void new_line() {
@@ -203,15 +240,33 @@ void new_line() {
     write_char(10);
 }
 
+// Every key already typed is discarded, one whose bytes are not all decided yet included (a lone
+// Esc that came with the key before it).
 std::uint8_t wait_key() {
-    while (key_waiting())
+    for (;;) {
+        if (!key_waiting()) {
+            Device->decide_pending_key();
+            if (!key_waiting()) break;
+        }
         read_key();
+    }
     return read_key();
 }
 
 void poll_interrupts() {
     check_break();
     if (Device != nullptr) Device->between_waits();  // the reader also runs alone, in its tests
+}
+
+bool wait_readable(int fd) {
+    return Device != nullptr && Device->wait_readable(fd);
+}
+
+void set_end_note(std::string_view line) {
+    EndNote = line;
+}
+std::string_view end_note() {
+    return EndNote;
 }
 
 void ctrl_break() {

@@ -74,6 +74,15 @@ std::uint8_t wait_key();
 // Acts on Ctrl+Break and on the device's pending events during long work between two waits.
 void poll_interrupts();
 
+// Waits through the device until `fd` can be read without blocking (see
+// ConsoleDevice::wait_readable); false when no device waits for it.
+bool wait_readable(int fd);
+
+// A line for standard error that says why the process ends, written after the report once the
+// terminal has been given back. Empty (as after reset_console): none.
+void set_end_note(std::string_view line);
+std::string_view end_note();
+
 // Ends the process through the device: presents, gives back what `how` says, exits.
 [[noreturn]] void end_program(int exit_code, ProcessEnd how, std::string_view report);
 

@@ -16,6 +16,10 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The value `current_video_mode` reports for a terminal: "the terminal as it was found", which
+// `set_video_mode` gives back. It is no PC mode number, so it never collides with mode 3.
+inline constexpr std::uint16_t TerminalAsFound = 0x00FF;
+
 // How the process ends, as far as the display is concerned.
 enum class ProcessEnd : std::uint8_t {
     Restored,     // the video mode was given back: the terminal is as found, cleared
@@ -36,12 +40,23 @@ class ConsoleDevice {
     virtual void present() = 0;
     // True when a key can be read without waiting. Never blocks.
     virtual bool key_available() = 0;
+    // Called when no key waits: a key begun and not finished (a lone ESC still within its delay)
+    // is decided at once, as the delay would decide it, so that it counts as waiting.
+    virtual void decide_pending_key() {}
     // Presents, then waits for the next key.
     virtual Key next_key() = 0;
     virtual void bell() = 0;
     // Called now and then while the program works a long time without waiting for a key (a
     // huge theory file): acts on what must not wait for the next key, such as an end signal.
     virtual void between_waits() {}
+    // Waits until `fd` (a file that may block, such as a pipe) can be read without blocking,
+    // acting meanwhile on the device's events as the wait for a key does: an end signal, a
+    // suspend. Returns false when the device has no such events: the caller waits for the file
+    // alone then.
+    virtual bool wait_readable(int fd) {
+        (void)fd;
+        return false;
+    }
 
     // Presents and ends the process. `report` (may be empty) goes to standard output below the
     // picture, as the run-time error report does.

@@ -37,7 +37,7 @@ class ScriptedDevice final : public ConsoleDevice {
     // then); `waits` counts them.
     std::function<void()> on_wait;
 
-    std::uint16_t mode_at_start = 0x00FF;
+    std::uint16_t mode_at_start = TerminalAsFound;
     std::vector<std::uint16_t> modes_set;
     int bells = 0;
     int waits = 0;

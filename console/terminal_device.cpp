@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/keys.h"
 
 namespace {
 
@@ -31,16 +30,20 @@ volatile std::sig_atomic_t EndSignal = 0;
 volatile std::sig_atomic_t ProgramModeActive = 0;
 volatile std::sig_atomic_t EmergencyDone = 0;
 
-// What gives the terminal's own settings back: colours, cursor, cursor shape. Sent before the
-// settings themselves on every exit path.
-constexpr char RestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
-
-// How long the way out may spend writing to a terminal that no longer reads: the process ends
-// within a second whatever the terminal does.
-constexpr long long EndWriteBudgetMs = 500;
+// How long the way out (or into a stop) may spend writing to a terminal that no longer reads: the
+// process ends or stops within a second whatever the terminal does.
+constexpr long long LeavingWriteBudgetMs = 500;
 // On the way out a write is never larger than this, so that a terminal with room for some bytes
 // takes it without blocking.
-constexpr std::size_t EndWriteChunk = 256;
+constexpr std::size_t LeavingWriteChunk = 256;
+
+// Empties the self-pipe once poll has said it holds something; the flags the handlers set are
+// what is acted on.
+void drain_wake_pipe() {
+    char drain[64];
+    while (read(WakePipe[0], drain, sizeof drain) > 0) {
+    }
+}
 
 void wake_main_loop() {
     int saved_errno = errno;
@@ -73,14 +76,19 @@ void on_end(int sig) {
     wake_main_loop();
 }
 
-// A crash: give the terminal its settings back once, then die of the same signal. Not from the
-// background, where the terminal belongs to someone else (and tcsetattr would stop the process).
+// A crash, or a signal the program has no use for: give the terminal its settings back once, then
+// die of the same signal. Not from the background, where the terminal belongs to someone else
+// (and tcsetattr would stop the process).
 void on_fatal(int sig) {
     pid_t foreground = tcgetpgrp(TerminalInputFd);
     if (!EmergencyDone && ProgramModeActive && (foreground < 0 || foreground == getpgrp())) {
         EmergencyDone = 1;
-        ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
-        (void)ignored;
+        // Only to a terminal that takes it: one that does not read must not hold the handler.
+        pollfd out{TerminalOutputFd, POLLOUT, 0};
+        if (poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
+            ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
+            (void)ignored;
+        }
         if (HaveSavedTermios) tcsetattr(TerminalInputFd, TCSANOW, &SavedTermios);
     }
     signal(sig, SIG_DFL);
@@ -118,16 +126,12 @@ void stop_process() {
     ContinuePending = 0;
 }
 
-long long now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd) {
+    : TerminalCore(static_cast<Transport&>(*this), ScreenWidth, ScreenHeight),
+      input_fd_(input_fd),
+      output_fd_(output_fd) {
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
@@ -144,23 +148,26 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     install(SIGTERM, on_end);
     install(SIGHUP, on_end);
     install(SIGQUIT, on_end);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    // Every other signal whose default action ends the process: the terminal's settings back
+    // first, then the same end.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+        install(sig, on_fatal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         install(sig, on_fatal);
     signal(SIGPIPE, SIG_IGN);
-    decoder_reset(decoder_);
-    invalidate_shadow(shadow_);
     // GNU screen (it sets STY) erases in its default colours unless told otherwise.
-    shadow_.erase_in_colour = std::getenv("STY") == nullptr;
+    if (std::getenv("STY") != nullptr) erase_in_default_colours();
     read_terminal_size();
 }
 
 TerminalDevice::~TerminalDevice() {
-    if (in_program_mode_) give_terminal_back();
+    if (in_program_mode()) give_terminal_back();
 }
 
 // ---- Modes ----------------------------------------------------------------------------------
 
-void TerminalDevice::enter_program_mode() {
+void TerminalDevice::take_terminal() {
     if (HaveSavedTermios) {
         termios raw = SavedTermios;
         // Raw input, but the terminal still turns Ctrl+C, Ctrl+Z and Ctrl+\ into signals.
@@ -175,68 +182,50 @@ void TerminalDevice::enter_program_mode() {
         // From the background this stops the process (SIGTTOU) until it is in the foreground.
         set_terminal_mode(input_fd_, TCSAFLUSH, raw);
     }
-    in_program_mode_ = true;
     ProgramModeActive = 1;
-    invalidate_shadow(shadow_);
 }
 
 // Output processing is applied as bytes are written, so the settings can change at once: giving
 // the terminal back never waits for a terminal that does not read.
-void TerminalDevice::give_terminal_back() {
-    write_all(RestoreSequence);
+void TerminalDevice::release_terminal() {
     if (HaveSavedTermios) set_terminal_mode(input_fd_, TCSANOW, SavedTermios);
-    in_program_mode_ = false;
     ProgramModeActive = 0;
 }
 
 // Whether the terminal is this process's to use. A terminal that cannot tell (not the controlling
 // terminal, or hung up) counts as ours: nothing waits for it.
-bool TerminalDevice::in_foreground() const {
+bool TerminalDevice::terminal_is_ours() {
     pid_t foreground = tcgetpgrp(input_fd_);
     return foreground < 0 || foreground == getpgrp();
-}
-
-void TerminalDevice::mode_changed(std::uint16_t mode) {
-    if (mode == TerminalAsFound) {
-        // As found: modes restored, screen cleared, cursor visible at the top-left.
-        frame_.clear();
-        write_all("\x1b[0m\x1b[H\x1b[2J");
-        give_terminal_back();
-        given_back_ = true;
-        return;
-    }
-    given_back_ = false;
-    enter_program_mode();
 }
 
 void TerminalDevice::read_terminal_size() {
     winsize size{};
     if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        shadow_.terminal_columns = size.ws_col;
-        shadow_.terminal_rows = size.ws_row;
+        set_terminal_size(size.ws_col, size.ws_row);
     } else {
         // A terminal that cannot tell its size is taken to be the size the program needs.
-        shadow_.terminal_columns = ScreenWidth;
-        shadow_.terminal_rows = ScreenHeight;
+        set_terminal_size(ScreenWidth, ScreenHeight);
     }
 }
 
-// ---- Output ---------------------------------------------------------------------------------
+// ---- The transport --------------------------------------------------------------------------
 
-// Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end signal
-// has come (a terminal that stopped reading must not keep the process from ending), and on the
-// way out when the terminal takes nothing more before the deadline.
-bool TerminalDevice::write_all(std::string_view bytes) {
+// Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end, a break
+// or a suspend has been asked for (a terminal that stopped reading must not keep the process from
+// ending or stopping), and on the way out when the terminal takes nothing more before the
+// deadline. What is not written then is dropped: the next frame repaints everything.
+bool TerminalDevice::write_bytes(std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t chunk = bytes.size();
-        if (ending_) {
-            long long left = end_deadline_ms_ - now_ms();
+        if (write_deadline_ms_ > 0) {
+            long long left = write_deadline_ms_ - now_ms();
             pollfd out{output_fd_, POLLOUT, 0};
             int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
-            chunk = std::min(chunk, EndWriteChunk);
-        } else if (EndSignal) {
+            chunk = std::min(chunk, LeavingWriteChunk);
+        } else if (EndSignal || BreakRequested || SuspendPending) {
             return false;
         }
         ssize_t n = write(output_fd_, bytes.data(), chunk);
@@ -244,40 +233,66 @@ bool TerminalDevice::write_all(std::string_view bytes) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {  // someone made the terminal non-blocking
                 pollfd out{output_fd_, POLLOUT, 0};
-                poll(&out, 1, ending_ ? 0 : -1);
+                if (poll(&out, 1, write_deadline_ms_ > 0 ? 0 : -1) < 0 && errno != EINTR)
+                    return false;
                 continue;
             }
-            return false;  // the terminal is gone; the input side notices the hangup
+            // EIO: the output's terminal has hung up, even where the input's is still open.
+            if (errno == EIO) output_gone_ = true;
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-void TerminalDevice::present() {
-    if (!in_program_mode_ || given_back_) return;
-    frame_.clear();
-    render_frame(Screen, shadow_, frame_);
-    for (; pending_bells_ > 0; --pending_bells_)
-        frame_ += '\a';
-    // A frame cut short leaves the terminal unknown: the next one repaints everything.
-    if (!frame_.empty() && !write_all(frame_)) invalidate_shadow(shadow_);
+// Zero bytes, or an error other than an interruption, is the end of the input.
+int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
+    ssize_t n = read(input_fd_, buffer, static_cast<std::size_t>(capacity));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    return n > 0 ? static_cast<int>(n) : -1;
 }
 
-// The shell's prompt, a report or the shell's job messages start on a fresh line below the
-// picture, in the terminal's default colours; on a 24-row terminal that line comes from
-// scrolling by one.
-std::string TerminalDevice::below_picture() const {
-    if (shadow_.terminal_rows > DrawnRows) return "\x1b[0m\x1b[25H";
-    return "\x1b[0m\x1b[" + std::to_string(shadow_.terminal_rows) + "H\r\n";
+// One poll on the terminal and the self-pipe. The pipe is read only when it has something: a
+// signal came, and its flag is what attend() looks at.
+Wake TerminalDevice::wait_for_input(int timeout_ms) {
+    if (output_gone_) return Wake::Hangup;
+    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
+    // EINTR: a signal, whose flag is looked at. Any other failure would fail again at once: the
+    // terminal cannot be waited for any more.
+    if (ready < 0) return errno == EINTR ? Wake::Event : Wake::Hangup;
+    if (ready == 0) return Wake::Timeout;
+    if (fds[1].revents & POLLIN) drain_wake_pipe();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
+    return Wake::Event;
+}
+
+// The wait for a file that blocks is the wait for a key with the file in place of the terminal:
+// the picture is brought up to date, and the self-pipe wakes the poll for every signal, so that
+// none is missed between the look at the flags and the poll.
+bool TerminalDevice::wait_readable(int fd) {
+    for (;;) {
+        if (BreakRequested) return true;  // the caller acts on it
+        attend();
+        present();
+        pollfd fds[2] = {{fd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+        int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR) return true;  // the read that follows reports it
+        if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
+        if (ready > 0 && fds[0].revents != 0) return true;
+    }
+}
+
+long long TerminalDevice::now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // ---- Signals --------------------------------------------------------------------------------
 
-void TerminalDevice::handle_signals() {
-    char drain[64];
-    while (WakePipe[0] >= 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
-    }
+void TerminalDevice::attend() {
     if (EndSignal) end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
     if (SuspendPending) {
         SuspendPending = 0;
@@ -288,27 +303,26 @@ void TerminalDevice::handle_signals() {
         // Continued after a stop that was not ours (SIGSTOP): the terminal may have been used
         // meanwhile; take it again and repaint.
         ContinuePending = 0;
-        if (in_program_mode_ && !given_back_) enter_program_mode();
+        if (in_program_mode()) enter_program_mode();
         ResizePending = 1;
     }
     if (ResizePending) {
         ResizePending = 0;
         read_terminal_size();
-        invalidate_shadow(shadow_);
+        repaint();
     }
-}
-
-void TerminalDevice::between_waits() {
-    if (EndSignal || SuspendPending || ContinuePending || ResizePending) handle_signals();
 }
 
 // Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).
 void TerminalDevice::suspend() {
-    bool ours = in_program_mode_ && !given_back_;
+    bool ours = in_program_mode();
     if (ours) {
-        present();
-        write_all(below_picture());
+        // Within the budget of the way out: a terminal that does not read must not keep the
+        // process from stopping.
+        write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
+        leave_picture();
         give_terminal_back();
+        write_deadline_ms_ = 0;
     }
     stop_process();
     // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back
@@ -318,71 +332,27 @@ void TerminalDevice::suspend() {
     read_terminal_size();
 }
 
-// ---- Input ----------------------------------------------------------------------------------
-
-// A read of zero bytes (or an error) is the terminal hanging up, not a key.
-void TerminalDevice::read_input() {
-    std::uint8_t bytes[512];
-    ssize_t n = read(input_fd_, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
-    for (ssize_t i = 0; i < n; ++i)
-        decoder_feed(decoder_, bytes[i], keys_);
-    last_byte_ms_ = now_ms();
-}
-
-void TerminalDevice::resolve_stale_escape() {
-    if (decoder_waiting(decoder_) && now_ms() - last_byte_ms_ >= EscapeDelayMs)
-        decoder_timeout(decoder_, keys_);
-}
-
-bool TerminalDevice::key_available() {
-    if (!keys_.empty() || BreakRequested) return true;
-    pollfd in{input_fd_, POLLIN, 0};
-    while (poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-        read_input();
-        if (!keys_.empty()) return true;
-    }
-    resolve_stale_escape();
-    return !keys_.empty();
-}
-
-// Every wait is one blocking poll on the terminal and the self-pipe; the only timed wait is the
-// short one after a lone ESC or a sequence cut short.
-Key TerminalDevice::next_key() {
-    for (;;) {
-        if (BreakRequested) return BreakKey;
-        handle_signals();
-        if (!keys_.empty()) return keys_.pop();
-        present();
-        int timeout = -1;
-        if (decoder_waiting(decoder_)) {
-            long long left = EscapeDelayMs - (now_ms() - last_byte_ms_);
-            timeout = left > 0 ? static_cast<int>(left) : 0;
-        }
-        pollfd fds[2] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-        int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout);
-        if (ready < 0) continue;  // EINTR: a signal; its flag is looked at above
-        if (ready == 0) {
-            decoder_timeout(decoder_, keys_);
-            continue;
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_input();
-    }
-}
-
 // ---- The end --------------------------------------------------------------------------------
 
 void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view report) {
-    ending_ = true;
-    end_deadline_ms_ = now_ms() + EndWriteBudgetMs;
-    // A stopped job ended from the shell may be in the background: the terminal is not ours.
-    bool ours = in_program_mode_ && in_foreground();
-    if (ours && how == ProcessEnd::PictureKept) {
-        present();
-        write_all(below_picture());
+    write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
+    TerminalCore::end_process(exit_code, how, report);
+}
+
+// The end note goes to standard error after the terminal has been given back; like every write
+// on the way out it gives up at the deadline.
+void TerminalDevice::exit_process(int exit_code) {
+    std::string_view note = end_note();
+    while (!note.empty()) {
+        long long left = write_deadline_ms_ - now_ms();
+        pollfd out{STDERR_FILENO, POLLOUT, 0};
+        int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(out.revents & POLLOUT)) break;
+        ssize_t n = write(STDERR_FILENO, note.data(), std::min(note.size(), LeavingWriteChunk));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        note.remove_prefix(static_cast<std::size_t>(n));
     }
-    write_all(report);
-    if (ours) give_terminal_back();
     std::_Exit(exit_code);
 }

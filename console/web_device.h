@@ -1,47 +1,25 @@
-// The device for the web build: the same renderer and key decoder as the terminal device, with a
-// terminal emulator in a web page (xterm.js) at the other end instead of a pseudo-terminal. Frames
-// go to the page as UTF-8 bytes; the bytes the page's terminal sends for keystrokes come back
-// through the decoder. A blocking key read suspends the program (Asyncify) until the page has
-// input for it, so the page stays responsive while the program waits.
+// The device for the web build: the terminal core with a terminal emulator in a web page
+// (xterm.js) at the other end instead of a pseudo-terminal. Frames go to the page as UTF-8 bytes;
+// the bytes the page's terminal sends for keystrokes come back through the core's decoder. A
+// blocking wait suspends the program (Asyncify) until the page has input for it, so the page stays
+// responsive while the program waits.
 //
-// Only the Emscripten build has a definition of it; the native build compiles web_device.cpp to
-// nothing.
+// Only the web build (Emscripten) compiles web_device.cpp.
 #pragma once
 
-#include <string>
+#include "console/terminal_core.h"
 
-#include "console/device.h"
-#include "console/key_decoder.h"
-#include "console/renderer.h"
-
-// The value `current_video_mode` reports in the page: "the page's terminal as it was found".
-inline constexpr std::uint16_t PageTerminalAsFound = 0x00FF;
-
-class WebDevice final : public ConsoleDevice {
+class WebDevice final : private Transport, public TerminalCore {
   public:
-    WebDevice();
-
-    std::uint16_t startup_mode() override { return PageTerminalAsFound; }
-    void mode_changed(std::uint16_t mode) override;
-    void present() override;
-    bool key_available() override;
-    Key next_key() override;
-    void bell() override { ++pending_bells_; }
-    // Tells the page the exit code, then suspends the program for good: the page starts a new
-    // instance to run it again.
-    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
+    // The page's terminal is made exactly the size of the PC screen.
+    WebDevice() : TerminalCore(static_cast<Transport&>(*this), ScreenWidth, ScreenHeight) {}
 
   private:
-    // Takes what the page's terminal has sent so far into the decoder; true if any byte came.
-    bool take_input();
-    void resolve_stale_escape();
-
-    bool in_program_mode_ = false;
-    bool given_back_ = false;  // the video mode was given back: nothing more is drawn
-    TerminalShadow shadow_{};
-    std::string frame_;
-    int pending_bells_ = 0;
-    KeyDecoder decoder_{};
-    KeyQueue keys_{};
-    double last_byte_ms_ = 0;
+    bool write_bytes(std::string_view bytes) override;
+    int read_bytes(std::uint8_t* buffer, int capacity) override;
+    Wake wait_for_input(int timeout_ms) override;
+    long long now_ms() override;
+    // Tells the page the exit code, then suspends the program for good: the page starts a new
+    // instance to run it again.
+    [[noreturn]] void exit_process(int exit_code) override;
 };

@@ -13,6 +13,7 @@ namespace {
 constexpr TableFrame BaseRegisterTable{"┌───────┬─────────────┐"_cp, "│ Адрес │    Данные   │"_cp,
                                        "├───────┼─────────────┤"_cp, "│       │             │"_cp,
                                        "└───────┴─────────────┘"_cp};
+constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
 
 }  // namespace
 
@@ -34,10 +35,10 @@ void draw_combination_screen() {
     set_foreground(10);
     set_background(0);
     write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
-    draw_bit_table(BaseRegisterTable, 7, 11, 8, AddressTable3, 10, BaseRegisters7, 19);
+    draw_bit_table(BaseRegisterTable, BaseRegistersPlace, 8, AddressTable3, BaseRegisters7);
 }
 
-void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
+void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
     write_at(51, 8, "         ┌───────────────┐ "_cp);
     write_at(51, 9, " Aб=(B)  │               │ "_cp);
     // The triangle (byte 0x1E) on the bottom edge, column 72, points up at the base's sixth digit.
@@ -49,14 +50,14 @@ void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
     write_at(52, 13, "Смещение D      │       │ "_cp);
     write_at(52, 14, "                └───────┘ "_cp);
     move_to(70, 13);
-    write_spaced_bits(d);
+    write_spaced_bits(displacement);
     write_at(71, 15, " = "_cp);
     write_at(48, 16, "            ┌───────────────┐ "_cp);
     write_at(48, 17, "    Аисп    │               │ "_cp);
     write_at(48, 18, "            └───────────────┘ "_cp);
     move_to(62, 17);
     write_spaced_bits(base, 1, 4);
-    write_spaced_bits(d);
+    write_spaced_bits(displacement);
     set_foreground(15);
     dim_attribute();
     write_at(48, 19, "      Исполнительный    адрес "_cp);
@@ -67,24 +68,15 @@ void draw_combination_panel(BitRow<3> d, BitRow<7> base) {
 namespace {
 
 void combination_codes_and_result() {
-    show_prompt(47, 7, " введите адрес базы B "_cp);
-    read_code_field(1, 34, 7);
-    std::uint8_t b = code3_value(EntryCodes[1]);
-    replace_prompt(47, 7, " введите смещение D "_cp);
-    read_code_field(2, 40, 7);
-    set_background(0);
-    move_to(47, 7);
-    clear_to_line_end();
-    int y = b + 14;
-    write_at(2, y, "B >> "_cp);
-    write_at(30, y, ">> Aб = "_cp);
-    write_bits(BaseRegisters7[b + 1u]);
-    set_foreground(14);
-    move_to(10, y);
-    write_bits(EntryCodes[1]);
-    move_to(19, y);
-    write_bits(BaseRegisters7[b + 1u]);
-    draw_combination_panel(EntryCodes[2], BaseRegisters7[b + 1u]);
+    read_two_field_codes(" введите адрес базы B "_cp, " введите смещение D "_cp);
+    std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
+    const BitRow<7>& base = BaseRegisters7[base_number];
+    int base_row = BaseRegistersPlace.window_row(base_number);
+    write_at(2, base_row, "B >> "_cp);
+    write_at(30, base_row, ">> Aб = "_cp);
+    write_bits(base);
+    mark_table_row(BaseRegistersPlace, base_number, EntryCodes[1], base);
+    draw_combination_panel(EntryCodes[2], base);
 }
 
 }  // namespace

@@ -9,4 +9,4 @@ void draw_combination_screen();
 
 // The three boxes that show the base, the displacement and the effective address they form, in
 // the attribute left by the caller; the two captions in light grey.
-void draw_combination_panel(BitRow<3> d, BitRow<7> base);
+void draw_combination_panel(BitRow<3> displacement, BitRow<7> base);

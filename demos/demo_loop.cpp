@@ -38,6 +38,16 @@ void draw_instruction_register(int row, std::string_view top, std::string_view f
     write_lines(21, row, {top, fields, bottom});
 }
 
+void read_two_field_codes(std::string_view first_prompt, std::string_view second_prompt) {
+    show_prompt(47, 7, first_prompt);
+    read_code_field(1, 34, 7);
+    replace_prompt(47, 7, second_prompt);
+    read_code_field(2, 40, 7);
+    set_background(0);
+    move_to(47, 7);
+    clear_to_line_end();
+}
+
 void replace_prompt(int column, int row, std::string_view prompt) {
     set_background(0);
     set_foreground(140);

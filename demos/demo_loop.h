@@ -35,6 +35,10 @@ inline constexpr std::string_view TwoFieldTop = "╔═════╦═══�
 inline constexpr std::string_view TwoFieldFields = "║ КОп ║ ПА ║     ║     ║"_cp;
 inline constexpr std::string_view TwoFieldBottom = "╚═════╩════╩═════╩═════╝"_cp;
 
+// Reads the two codes into those fields, each asked for by its prompt from (47, 7); the prompt is
+// wiped once both are in.
+void read_two_field_codes(std::string_view first_prompt, std::string_view second_prompt);
+
 // Wipes row `row` from `column` to the window's edge (blinking light red on black, the colours
 // of the "<<") and shows the next prompt there.
 void replace_prompt(int column, int row, std::string_view prompt);
@@ -49,32 +53,45 @@ inline constexpr TableFrame RegisterTable{"┌───────┬───�
                                           "├───────┼──────────┤"_cp, "│       │          │"_cp,
                                           "└───────┴──────────┘"_cp};
 
-// A table of bit rows drawn line by line: its frame line with the address digits and the data
-// digits written into it, for rows 1..count on window rows first_row..first_row + count - 1.
-template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
-void draw_table_rows(std::string_view frame_line, int frame_column, int first_row, int count,
-                     const BitTable<Rows, AddressBits>& addresses, int address_column,
-                     const BitTable<DataRows, DataBits>& data, int data_column) {
-    for (int i = 1; i <= count; ++i) {
-        int row = first_row + i - 1;
-        write_at(frame_column, row, frame_line);
-        move_to(address_column, row);
-        write_bits(addresses[static_cast<std::size_t>(i)]);
-        move_to(data_column, row);
-        write_bits(data[static_cast<std::size_t>(i)]);
+// Where a table stands on the window: its frame from (column, top_row), and the columns of the
+// address digits and of the data digits of its rows.
+struct TablePlace {
+    int column, top_row, address_column, data_column;
+
+    // The window row of the table's row `row` (numbered from 1): the top line, the titles and the
+    // separator come first.
+    constexpr int window_row(std::size_t row) const {
+        return top_row + 3 + static_cast<int>(row) - 1;
     }
+};
+
+// A whole table in the current colours: its head, then rows 1..count, each its frame line with the
+// address and the data digits written into it, then its bottom line.
+template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
+void draw_bit_table(const TableFrame& frame, const TablePlace& place, std::size_t count,
+                    const BitTable<Rows, AddressBits>& addresses,
+                    const BitTable<DataRows, DataBits>& data) {
+    write_lines(place.column, place.top_row, {frame.top, frame.titles, frame.separator});
+    for (std::size_t row = 1; row <= count; ++row) {
+        write_at(place.column, place.window_row(row), frame.row);
+        move_to(place.address_column, place.window_row(row));
+        write_bits(addresses[row]);
+        move_to(place.data_column, place.window_row(row));
+        write_bits(data[row]);
+    }
+    write_at(place.column, place.window_row(count) + 1, frame.bottom);
 }
 
-// A whole table in the current colours: its head from `top_row`, then rows 1..count with their
-// address and data digits, then its bottom line.
-template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
-void draw_bit_table(const TableFrame& frame, int column, int top_row, int count,
-                    const BitTable<Rows, AddressBits>& addresses, int address_column,
-                    const BitTable<DataRows, DataBits>& data, int data_column) {
-    write_lines(column, top_row, {frame.top, frame.titles, frame.separator});
-    draw_table_rows(frame.row, column, top_row + 3, count, addresses, address_column, data,
-                    data_column);
-    write_at(column, top_row + 3 + count, frame.bottom);
+// Marks the row `row` that the codes select: its address and data digits written again in yellow,
+// on the background in force.
+template <std::size_t AddressBits, std::size_t DataBits>
+void mark_table_row(const TablePlace& place, std::size_t row, const BitRow<AddressBits>& address,
+                    const BitRow<DataBits>& data) {
+    set_foreground(14);
+    move_to(place.address_column, place.window_row(row));
+    write_bits(address);
+    move_to(place.data_column, place.window_row(row));
+    write_bits(data);
 }
 
 // Bits as the adder panels show them: elements first..last, each digit followed by one blank.

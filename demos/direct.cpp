@@ -6,6 +6,9 @@
 
 namespace {
 
+// Main memory's cells 1-8, addressed by the 3-digit codes.
+constexpr TablePlace CellsPlace{30, 11, 33, 42};
+
 void draw_direct_screen() {
     fill_random_bits(MemoryCells, 1, 8);
     set_background(0);
@@ -18,25 +21,22 @@ void draw_direct_screen() {
     show_prompt(40, 7, " введите командный адрес Ак"_cp);
     set_foreground(10);
     write_at(30, 10, "     Ячейки ОП   "_cp);
-    draw_bit_table(RegisterTable, 30, 11, 8, AddressTable3, 33, MemoryCells, 42);
+    draw_bit_table(RegisterTable, CellsPlace, 8, AddressTable3, MemoryCells);
 }
 
 void direct_codes_and_result() {
     read_code_field(1, 34, 7);
-    std::uint8_t a = code3_value(EntryCodes[1]);
-    int y = a + 14;
+    // Aк is the operand's address: the code of value v names cell v + 1.
+    std::size_t cell_number = code3_value(EntryCodes[1]) + 1u;
+    int cell_row = CellsPlace.window_row(cell_number);
     set_background(0);
     move_to(40, 7);
     clear_to_line_end();
-    write_at(13, y, "Aисп = Aк = "_cp);
+    write_at(13, cell_row, "Aисп = Aк = "_cp);
     write_bits(EntryCodes[1]);
-    write_at(51, y, ">> операнд = "_cp);
-    write_bits(MemoryCells[a + 1u]);
-    set_foreground(14);
-    move_to(33, y);
-    write_bits(EntryCodes[1]);
-    move_to(42, y);
-    write_bits(MemoryCells[a + 1u]);
+    write_at(51, cell_row, ">> операнд = "_cp);
+    write_bits(MemoryCells[cell_number]);
+    mark_table_row(CellsPlace, cell_number, EntryCodes[1], MemoryCells[cell_number]);
 }
 
 }  // namespace

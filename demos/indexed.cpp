@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr TablePlace IndexRegistersPlace{15, 11, 18, 27};
+
 void draw_indexed_screen() {
     fill_random_bits(IndexRegisters3, 1, 8);
     set_background(0);
@@ -20,28 +22,19 @@ void draw_indexed_screen() {
     set_foreground(10);
     set_background(0);
     write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
-    draw_bit_table(RegisterTable, 15, 11, 8, AddressTable3, 18, IndexRegisters3, 27);
+    draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, IndexRegisters3);
 }
 
 void indexed_codes_and_result() {
-    show_prompt(47, 7, " введите адрес индекса X "_cp);
-    read_code_field(1, 34, 7);
-    std::uint8_t x = code3_value(EntryCodes[1]);
-    replace_prompt(47, 7, " введите базовый адрес Aб "_cp);
-    read_code_field(2, 40, 7);
-    set_background(0);
-    move_to(47, 7);
-    clear_to_line_end();
-    int y = x + 14;
-    write_at(10, y, "X >> "_cp);
-    write_at(36, y, ">> (X) = "_cp);
-    write_bits(IndexRegisters3[x + 1u]);
-    set_foreground(14);
-    move_to(18, y);
-    write_bits(EntryCodes[1]);
-    move_to(27, y);
-    write_bits(IndexRegisters3[x + 1u]);
-    draw_adder_panel(EntryCodes[2], IndexRegisters3[x + 1u]);
+    read_two_field_codes(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
+    std::size_t index_number = code3_value(EntryCodes[1]) + 1u;  // the index register X names
+    const BitRow<3>& index = IndexRegisters3[index_number];
+    int index_row = IndexRegistersPlace.window_row(index_number);
+    write_at(10, index_row, "X >> "_cp);
+    write_at(36, index_row, ">> (X) = "_cp);
+    write_bits(index);
+    mark_table_row(IndexRegistersPlace, index_number, EntryCodes[1], index);
+    draw_adder_panel(EntryCodes[2], index);
 }
 
 }  // namespace
@@ -49,10 +42,10 @@ void indexed_codes_and_result() {
 BitRow<4> add_bits3(BitRow<3> a, BitRow<3> b) {
     BitRow<4> sum;
     int carry = 0;
-    for (std::size_t k = 3; k >= 1; --k) {
-        int t = a[k] + b[k] + carry;
-        sum[k + 1] = static_cast<std::uint8_t>(t % 2);
-        carry = t / 2;
+    for (std::size_t element = 3; element >= 1; --element) {
+        int column_sum = a[element] + b[element] + carry;
+        sum[element + 1] = static_cast<std::uint8_t>(column_sum % 2);
+        carry = column_sum / 2;
     }
     sum[1] = static_cast<std::uint8_t>(carry);
     return sum;

@@ -11,6 +11,10 @@ constexpr TableFrame MemoryTable{"┌────────┬─────�
                                  "├────────┼──────────┤"_cp, "│        │          │"_cp,
                                  "└────────┴──────────┘"_cp};
 
+// The register memory (СОЗУ) and main memory's sixteen cells, side by side.
+constexpr TablePlace RegistersPlace{9, 11, 12, 21};
+constexpr TablePlace CellsPlace{55, 3, 58, 68};
+
 void draw_indirect_screen() {
     fill_random_bits(MemoryCells, 1, 16);
     fill_random_bits(RegisterFile, 1, 8);
@@ -25,38 +29,31 @@ void draw_indirect_screen() {
     show_prompt(40, 7, " введите Aк"_cp);
     set_foreground(10);
     write_at(9, 10, "   Регистры СОЗУ    "_cp);
-    draw_bit_table(RegisterTable, 9, 11, 8, AddressTable3, 12, RegisterFile, 21);
+    draw_bit_table(RegisterTable, RegistersPlace, 8, AddressTable3, RegisterFile);
     write_at(55, 2, "     Ячейки ОП   "_cp);
-    draw_bit_table(MemoryTable, 55, 3, 16, AddressTable4, 58, MemoryCells, 68);
+    draw_bit_table(MemoryTable, CellsPlace, 16, AddressTable4, MemoryCells);
     hide_cursor();
 }
 
 void indirect_codes_and_result() {
     read_code_field(1, 34, 7);
-    std::uint8_t r = code3_value(EntryCodes[1]);
-    int y1 = r + 14;
+    // Aк names a register; the register holds Aисп, the address of the operand's cell.
+    std::size_t register_number = code3_value(EntryCodes[1]) + 1u;
+    int register_row = RegistersPlace.window_row(register_number);
     set_background(0);
     // Only the prompt's stretch: the memory table's row 7 beyond it stays.
     write_at(40, 7, "              "_cp);
-    write_at(3, y1, "Aк >>"_cp);
-    write_at(30, y1, ">> Aисп "_cp);
-    set_foreground(14);
-    move_to(12, y1);
-    write_bits(EntryCodes[1]);
-    move_to(21, y1);
-    write_bits(RegisterFile[r + 1u]);
-    std::uint8_t m = code4_value(RegisterFile[r + 1u]);
-    int y2 = m + 6;
+    write_at(3, register_row, "Aк >>"_cp);
+    write_at(30, register_row, ">> Aисп "_cp);
+    mark_table_row(RegistersPlace, register_number, EntryCodes[1], RegisterFile[register_number]);
+    std::size_t cell_number = code4_value(RegisterFile[register_number]) + 1u;
+    int cell_row = CellsPlace.window_row(cell_number);
     set_foreground(15);
-    write_at(45, y2, "операнд <"_cp);
-    write_at(77, y2, "< "_cp);
-    write_at(45, y2 + 1, "= "_cp);
-    write_bits(MemoryCells[m + 1u]);
-    set_foreground(14);
-    move_to(58, y2);
-    write_bits(AddressTable4[m + 1u]);
-    move_to(68, y2);
-    write_bits(MemoryCells[m + 1u]);
+    write_at(45, cell_row, "операнд <"_cp);
+    write_at(77, cell_row, "< "_cp);
+    write_at(45, cell_row + 1, "= "_cp);
+    write_bits(MemoryCells[cell_number]);
+    mark_table_row(CellsPlace, cell_number, AddressTable4[cell_number], MemoryCells[cell_number]);
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include "demos/demo_loop.h"
 #include "demos/demos.h"
 
+namespace {
+
+// The base registers are the register memory's rows 1-8, the index registers main memory's.
+constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
+constexpr TablePlace IndexRegistersPlace{34, 11, 37, 46};
+
+}  // namespace
+
 void draw_relative_indexed_screen() {
     fill_random_bits(MemoryCells, 1, 8);
     fill_random_bits(RegisterFile, 1, 8);
@@ -23,16 +31,14 @@ void draw_relative_indexed_screen() {
     show_prompt(52, 6, " введите адрес базы B "_cp);
     set_foreground(10);
     write_lines(7, 9, {"      Базовые       "_cp, "   Регистры СОЗУ    "_cp});
-    draw_bit_table(RegisterTable, 7, 11, 8, AddressTable3, 10, RegisterFile, 19);
+    draw_bit_table(RegisterTable, BaseRegistersPlace, 8, AddressTable3, RegisterFile);
     write_lines(34, 9, {"     Индексные     "_cp, "  регистры  СОЗУ   "_cp});
-    draw_bit_table(RegisterTable, 34, 11, 8, AddressTable3, 37, MemoryCells, 46);
+    draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, MemoryCells);
 }
 
 void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacement) {
-    std::uint8_t vb = code4_value(base);
-    std::uint8_t vi = code4_value(index);
-    std::uint8_t vd = code3_value(displacement);
-    value_to_bits6(static_cast<std::uint8_t>(vb + vi + vd), SumBits[1]);
+    int effective_address = code4_value(base) + code4_value(index) + code3_value(displacement);
+    value_to_bits6(static_cast<std::uint8_t>(effective_address), SumBits[1]);
     write_at(62, 8, "┌─┐"_cp);
     write_text(" ┌─┐"_cp);
     write_text(" ┌─┐"_cp);
@@ -48,24 +54,25 @@ void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacem
     write_at(60, 18, "└─────────────┘ "_cp);
     // The input columns, top to bottom element 1 first; D, one bit shorter, starts a row lower so
     // that all three end level.
-    constexpr std::uint8_t Side = 179;  // │
+    constexpr std::string_view Side = "│"_cp;
+    constexpr int InputsTop = 8;  // the inputs' top lines
     for (std::size_t i = 1; i <= 4; ++i) {
-        int row = 8 + static_cast<int>(i);
+        int row = InputsTop + static_cast<int>(i);
         move_to(62, row);
-        write_char(Side);
+        write_text(Side);
         write_number(base[i]);
-        write_char(Side);
+        write_text(Side);
         move_to(66, row);
-        write_char(Side);
+        write_text(Side);
         write_number(index[i]);
-        write_char(Side);
+        write_text(Side);
         if (i == 1) {
             write_text(" │ │"_cp);
         } else {
             move_to(70, row);
-            write_char(Side);
+            write_text(Side);
             write_number(displacement[i - 1]);
-            write_char(Side);
+            write_text(Side);
         }
         new_line();
     }
@@ -93,12 +100,12 @@ void show_next_prompt(std::string_view prompt) {
 
 void relative_indexed_codes_and_result() {
     read_code_field(1, 34, 6);
-    std::uint8_t b = code3_value(EntryCodes[1]);
-    int yb = b + 14;
+    std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
+    int base_row = BaseRegistersPlace.window_row(base_number);
     show_next_prompt(" введите адрес индекса X "_cp);
     read_code_field(2, 40, 6);
-    std::uint8_t x = code3_value(EntryCodes[2]);
-    int yx = x + 14;
+    std::size_t index_number = code3_value(EntryCodes[2]) + 1u;  // the index register X names
+    int index_row = IndexRegistersPlace.window_row(index_number);
     show_next_prompt(" введите смещение D "_cp);
     read_code_field(3, 46, 6);
     set_background(0);
@@ -106,35 +113,28 @@ void relative_indexed_codes_and_result() {
     clear_to_line_end();
 
     set_foreground(15);
-    move_to(6, yb);
+    move_to(6, base_row);
     write_char('>');
-    move_to(27, yb);
+    move_to(27, base_row);
     write_char('>');
-    set_foreground(14);
-    move_to(10, yb);
-    write_bits(EntryCodes[1]);
-    move_to(19, yb);
-    write_bits(RegisterFile[b + 1u]);
+    mark_table_row(BaseRegistersPlace, base_number, EntryCodes[1], RegisterFile[base_number]);
     set_foreground(15);
-    move_to(33, yx);
+    move_to(33, index_row);
     write_char('>');
-    write_at(54, yx, "> "_cp);
+    write_at(54, index_row, "> "_cp);
     dim_attribute();
     set_foreground(3);
-    write_at(55, yx, "I "_cp);
-    move_to(32, yx);
+    write_at(55, index_row, "I "_cp);
+    move_to(32, index_row);
     write_char('X');
-    write_at(28, yb, "Aб "_cp);
-    move_to(5, yb);
+    write_at(28, base_row, "Aб "_cp);
+    move_to(5, base_row);
     write_char('B');
     restore_attribute();
-    set_foreground(14);
-    move_to(37, yx);
-    write_bits(AddressTable3[x + 1u]);
-    move_to(46, yx);
-    write_bits(MemoryCells[x + 1u]);
+    mark_table_row(IndexRegistersPlace, index_number, AddressTable3[index_number],
+                   MemoryCells[index_number]);
 
-    draw_three_input_adder(RegisterFile[b + 1u], MemoryCells[x + 1u], EntryCodes[3]);
+    draw_three_input_adder(RegisterFile[base_number], MemoryCells[index_number], EntryCodes[3]);
 }
 
 }  // namespace

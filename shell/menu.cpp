@@ -2,34 +2,48 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "demos/demos.h"
 #include "shell/startup.h"
-
-// Items are numbered from 1; index 0 holds item 1.
-const std::uint8_t MenuRows[5] = {6, 8, 10, 12, 14};
-const std::string_view MenuCaptions[5] = {
-    "Прямая адресация"_cp,
-    "Косвенная регистровая адресация"_cp,
-    "Индексная регистровая адресация"_cp,
-    "Относительная адресация по методу совмещения"_cp,
-    "Относительно - индексная адресация "_cp,
-};
 
 namespace {
 
+struct PlacedText {
+    int column, row;
+    std::string_view text;
+    int foreground;
+};
+
+// The menu around its items, on black, in drawing order: the boxes light green (10), "Меню" light
+// magenta (13), "Выход Alt+X" blinking light red (140).
+constexpr PlacedText MenuPage[] = {
+    {34, 2, "╔══════╗"_cp, 10},
+    {34, 3, "║      ║"_cp, 10},
+    {34, 4, "╚══════╝"_cp, 10},
+    {10, 17, "╔══════════════╗"_cp, 10},
+    {10, 18, "║              ║"_cp, 10},
+    {10, 19, "╚══════════════╝"_cp, 10},
+    {36, 3, "Меню"_cp, 13},
+    {12, 18, "Выход Alt+X"_cp, 140},
+};
+
+// The items are cyan, on the bar and off it.
+constexpr int ItemForeground = 3;
+
 void show_item(std::uint8_t item) {
-    move_to(10, MenuRows[item - 1]);
-    write_text(MenuCaptions[item - 1]);
+    move_to(MenuColumn, menu_row(item));
+    write_text(method_of(item).caption);
 }
 
-// "Выход Y/N ?": only "y" ends the program; a key typed ahead is the answer.
+// "Выход Y/N ?", on the row of "Выход Alt+X": only "y" ends the program; a key typed ahead is the
+// answer. A refusal blanks the prompt to the window's edge.
+constexpr int PromptColumn = 50, PromptRow = 18;
+
 void exit_prompt() {
     set_background(0);
     set_foreground(14);
-    move_to(50, 18);
+    move_to(PromptColumn, PromptRow);
     write_text("Выход Y/N ?"_cp);
     if (read_key() == 'y') quit_program();
-    move_to(50, 18);
+    move_to(PromptColumn, PromptRow);
     clear_to_line_end();
 }
 
@@ -46,7 +60,7 @@ void show_item_plain(std::uint8_t item) {
 }
 
 void move_selection(std::uint8_t& selection, std::uint8_t item) {
-    set_foreground(3);
+    set_foreground(ItemForeground);
     show_item_plain(selection);
     selection = item;
     show_item_selected(item);
@@ -56,27 +70,13 @@ void draw_menu(std::uint8_t& selection) {
     hide_cursor();
     set_background(0);
     clear_window();
-    set_foreground(10);
-    move_to(34, 2);
-    write_text("╔══════╗"_cp);
-    move_to(34, 3);
-    write_text("║      ║"_cp);
-    move_to(34, 4);
-    write_text("╚══════╝"_cp);
-    move_to(10, 17);
-    write_text("╔══════════════╗"_cp);
-    move_to(10, 18);
-    write_text("║              ║"_cp);
-    move_to(10, 19);
-    write_text("╚══════════════╝"_cp);
-    set_foreground(13);
-    move_to(36, 3);
-    write_text("Меню"_cp);
-    set_foreground(140);
-    move_to(12, 18);
-    write_text("Выход Alt+X"_cp);
-    set_foreground(3);
-    for (std::uint8_t item = 1; item <= 5; ++item)
+    for (const PlacedText& placed : MenuPage) {
+        set_foreground(placed.foreground);
+        move_to(placed.column, placed.row);
+        write_text(placed.text);
+    }
+    set_foreground(ItemForeground);
+    for (std::uint8_t item = 1; item <= MethodCount; ++item)
         show_item(item);
     selection = 1;
     show_item_selected(1);
@@ -85,25 +85,7 @@ void draw_menu(std::uint8_t& selection) {
 void run_demo(std::uint8_t item) {
     set_background(0);
     clear_window();
-    switch (item) {
-        case 1:
-            run_direct_demo();
-            break;
-        case 2:
-            run_indirect_demo();
-            break;
-        case 3:
-            run_indexed_demo();
-            break;
-        case 4:
-            run_combination_demo();
-            break;
-        case 5:
-            run_relative_indexed_demo();
-            break;
-        default:
-            break;
-    }
+    if (item >= 1 && item <= MethodCount) method_of(item).run();
 }
 
 void menu_loop() {
@@ -118,9 +100,9 @@ void menu_loop() {
             if (code == scan::AltX)
                 exit_prompt();
             else if (code == scan::Up)
-                move_selection(selection, selection == 1 ? 5 : selection - 1);
+                move_selection(selection, selection == 1 ? MethodCount : selection - 1);
             else if (code == scan::Down)
-                move_selection(selection, selection == 5 ? 1 : selection + 1);
+                move_selection(selection, selection == MethodCount ? 1 : selection + 1);
         } else if (key == KeyEnter) {
             run_demo(selection);
             draw_menu(selection);

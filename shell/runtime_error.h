@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // PC disk operating system error numbers for the file failures that can happen here.
 namespace dos_error {
@@ -30,3 +31,16 @@ std::string runtime_error_report(int number, ErrorLocation where);
 
 // Ends the process with the report; nothing more is drawn and the picture stays.
 [[noreturn]] void runtime_error(int number, ErrorLocation where);
+
+enum class FileOperation : std::uint8_t { Open, Read, Close };
+
+// The line for standard error after the report of a failed file operation: which file, in which
+// directory (empty: unknown) and why, in Russian and in English, ended by a line feed. The
+// directory's bytes that a terminal would take for controls show as '?'.
+std::string file_error_note(std::string_view file, FileOperation operation, int errno_value,
+                            std::string_view directory);
+
+// Ends the process with the report for the failed operation (its number from errno_value), and
+// the note above, for the current directory, on standard error after it.
+[[noreturn]] void file_error(std::string_view file, FileOperation operation, int errno_value,
+                             ErrorLocation where);

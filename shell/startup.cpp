@@ -18,29 +18,33 @@ std::uint32_t time_of_day_seed() {
            static_cast<std::uint32_t>(now.tv_usec);
 }
 
+// The frame: double lines across the screen on rows 1 and 24, single sides in columns 1 and 80
+// between them, corners that join the two.
+constexpr std::string_view FrameTop =
+    "╒══════════════════════════════════════════════════════════════════════════════╕"_cp;
+constexpr std::string_view FrameSide = "│"_cp;
+constexpr std::string_view FrameBottom =
+    "╘══════════════════════════════════════════════════════════════════════════════╛"_cp;
+static_assert(FrameTop.size() == ScreenWidth && FrameBottom.size() == ScreenWidth);
+
+// Drawn before the window is narrowed: positions are screen positions.
+void write_at_screen(int column, int row, std::string_view text) {
+    move_to(column, row);
+    write_text(text);
+}
+
 }  // namespace
 
 void draw_frame() {
     set_background(1);
     set_foreground(14);
-    move_to(1, 1);
-    write_char(213);  // ╒
-    for (int column = 2; column <= 79; ++column)
-        write_char(205);  // ═
-    write_char(184);      // ╕: column 80; the cursor wraps to row 2
-    for (int row = 2; row <= 23; ++row) {
-        move_to(1, row);
-        write_char(179);  // │
-    }
-    move_to(1, 24);
-    write_char(212);  // ╘
-    for (int column = 2; column <= 79; ++column)
-        write_char(205);
-    write_char(190);  // ╛: column 80; the cursor wraps to row 25, inside the whole-screen window
-    for (int row = 2; row <= 23; ++row) {
-        move_to(80, row);
-        write_char(179);
-    }
+    write_at_screen(1, 1, FrameTop);  // the cursor wraps to row 2
+    for (int row = 2; row <= 23; ++row)
+        write_at_screen(1, row, FrameSide);
+    // The cursor wraps to row 25, inside the whole-screen window: nothing scrolls.
+    write_at_screen(1, 24, FrameBottom);
+    for (int row = 2; row <= 23; ++row)
+        write_at_screen(ScreenWidth, row, FrameSide);
 }
 
 void run_program() {

@@ -13,5 +13,5 @@ extern std::uint16_t SavedVideoMode;
 // Gives the start-up video mode back and ends the process with exit code 1.
 [[noreturn]] void quit_program();
 
-// Draws the frame around the screen in yellow on blue, one character at a time.
+// Draws the frame around the screen in yellow on blue.
 void draw_frame();

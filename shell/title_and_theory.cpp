@@ -1,11 +1,13 @@
 #include "shell/title_and_theory.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -20,7 +22,6 @@ constexpr ErrorLocation CloseCheck{0x0001, 0x0030};
 constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::uint8_t LineFeed = 10;
 constexpr std::uint8_t CtrlZ = 26;
-constexpr int EndOfFile = -1;
 
 struct PlacedText {
     int column, row;
@@ -38,45 +39,72 @@ constexpr PlacedText TitlePage[] = {
     {31, 20, "Ольшаник 1995"_cp},
 };
 
+// Waits until the file has bytes to read or its writer has gone, acting meanwhile on Ctrl+Break
+// and on the device's events; through the device, which also wakes for signals, when it can.
+void wait_for_data(int fd) {
+    if (!wait_readable(fd)) {
+        pollfd file{fd, POLLIN, 0};
+        while (poll(&file, 1, -1) < 0 && errno == EINTR)
+            poll_interrupts();
+    }
+    poll_interrupts();
+}
+
 // Makes sure a byte is in the buffer; false at the physical end of the file, which is read only
-// once: after it, or after a Ctrl+Z, nothing more is asked of the file.
+// once: after it nothing more is asked of the file.
 bool fill(TheoryFile& file) {
     if (file.position < file.filled) return true;
     if (file.text_ended) return false;
     // A theory file may be endless (a device, a pipe): Ctrl+C and end signals still count.
     poll_interrupts();
+    bool wait = file.is_pipe;
     ssize_t n;
-    do {
+    for (;;) {
+        if (wait) wait_for_data(file.fd);
         n = read(file.fd, file.buffer, sizeof file.buffer);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) runtime_error(dos_error_number(errno), ReadCheck);
+        if (n >= 0) break;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            wait = true;  // opened without blocking: a pipe, a terminal, a device
+        else if (errno == EINTR)
+            poll_interrupts();
+        else
+            file_error(TheoryFileName, FileOperation::Read, errno, ReadCheck);
+    }
     file.position = 0;
     file.filled = static_cast<std::size_t>(n);
     if (n == 0) file.text_ended = true;
     return n > 0;
 }
 
-int peek_byte(TheoryFile& file) {
-    return fill(file) ? file.buffer[file.position] : EndOfFile;
+// Where the line goes out of [from, to): its CR or a Ctrl+Z, whichever comes first; `to` when
+// neither is there.
+const std::uint8_t* line_stop(const std::uint8_t* from, const std::uint8_t* to) {
+    const auto* cr = static_cast<const std::uint8_t*>(
+        std::memchr(from, CarriageReturn, static_cast<std::size_t>(to - from)));
+    const std::uint8_t* end = cr != nullptr ? cr : to;
+    const auto* ctrl_z = static_cast<const std::uint8_t*>(
+        std::memchr(from, CtrlZ, static_cast<std::size_t>(end - from)));
+    return ctrl_z != nullptr ? ctrl_z : end;
 }
 
 TheoryFile Theory;
 
 void open_theory_file() {
-    // A run ended by the test device while the pages were shown left its file open; a program
-    // driven many times in one process must not run out of descriptors because of it.
-    if (Theory.fd >= 0) close(Theory.fd);
-    Theory.fd = -1;
+    // Opened without blocking: a pipe with no writer yet must not hold the process in open(),
+    // where no signal would be acted on. Its reads wait for data, as any blocking file's do.
     int fd;
-    do {
-        fd = open(TheoryFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) runtime_error(dos_error_number(errno), OpenCheck);
+    for (;;) {
+        fd = open(TheoryFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0 || errno != EINTR) break;
+        poll_interrupts();
+    }
+    if (fd < 0) file_error(TheoryFileName, FileOperation::Open, errno, OpenCheck);
     struct stat status {};
-    if (fstat(fd, &status) != 0) runtime_error(dos_error_number(errno), OpenCheck);
+    if (fstat(fd, &status) != 0) file_error(TheoryFileName, FileOperation::Open, errno, OpenCheck);
     // A directory by that name can be opened here, but it is no text file to read.
-    if (S_ISDIR(status.st_mode)) runtime_error(dos_error::AccessDenied, OpenCheck);
+    if (S_ISDIR(status.st_mode)) file_error(TheoryFileName, FileOperation::Open, EISDIR, OpenCheck);
     Theory.fd = fd;
+    Theory.is_pipe = S_ISFIFO(status.st_mode);
     Theory.position = Theory.filled = 0;
     Theory.text_ended = false;
 }
@@ -84,35 +112,33 @@ void open_theory_file() {
 void close_theory_file() {
     int fd = Theory.fd;
     Theory.fd = -1;
-    if (close(fd) != 0 && errno != EINTR) runtime_error(dos_error_number(errno), CloseCheck);
+    if (close(fd) != 0 && errno != EINTR)
+        file_error(TheoryFileName, FileOperation::Close, errno, CloseCheck);
 }
 
 }  // namespace
 
 std::size_t read_theory_line(TheoryFile& file, char (&line)[TheoryLineLimit]) {
     std::size_t length = 0;
-    while (!file.text_ended) {
-        int byte = peek_byte(file);
-        if (byte == EndOfFile || byte == CtrlZ) {
+    while (!file.text_ended && fill(file)) {
+        const std::uint8_t* from = file.buffer + file.position;
+        const std::uint8_t* to = file.buffer + file.filled;
+        const std::uint8_t* stop = line_stop(from, to);
+        // At most TheoryLineLimit characters are kept; the rest of the line is skipped.
+        std::size_t kept =
+            std::min(static_cast<std::size_t>(stop - from), TheoryLineLimit - length);
+        std::memcpy(line + length, from, kept);
+        length += kept;
+        file.position = static_cast<std::size_t>(stop - file.buffer);
+        if (stop == to) continue;  // the line goes on in the next block
+        if (*stop == CtrlZ) {
             // Nothing at or after a Ctrl+Z is ever read.
             file.text_ended = true;
             break;
         }
-        if (byte != CarriageReturn && length == TheoryLineLimit) {
-            // The rest of an overlong line is skipped a buffer at a time, up to its line end.
-            const std::uint8_t* rest = file.buffer + file.position;
-            const std::uint8_t* end = file.buffer + file.filled;
-            const std::uint8_t* stop = std::find_if(
-                rest, end, [](std::uint8_t b) { return b == CarriageReturn || b == CtrlZ; });
-            file.position = static_cast<std::size_t>(stop - file.buffer);
-            continue;
-        }
-        ++file.position;
-        if (byte == CarriageReturn) {
-            if (peek_byte(file) == LineFeed) ++file.position;
-            break;
-        }
-        if (length < TheoryLineLimit) line[length++] = static_cast<char>(byte);
+        ++file.position;  // the CR, and a LF straight after it
+        if (fill(file) && file.buffer[file.position] == LineFeed) ++file.position;
+        break;
     }
     return length;
 }

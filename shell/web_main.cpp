@@ -1,6 +1,5 @@
 // The process entry of the web build: the same program, on the device that draws into the page's
-// terminal. The native build compiles this file to nothing; shell/main.cpp is its entry.
-#ifdef __EMSCRIPTEN__
+// terminal. Only the web build compiles it; shell/main.cpp is the native entry.
 
 #include "console/console.h"
 #include "console/web_device.h"
@@ -11,5 +10,3 @@ int main() {
     attach_device(page_terminal);
     run_program();
 }
-
-#endif  // __EMSCRIPTEN__

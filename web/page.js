@@ -1,8 +1,11 @@
-// The page around the program: an 80x25 terminal (xterm.js) with the PC's sixteen colours, the
-// theory file "wm.h" fetched from beside the page, one run of the program at a time, and a line
-// saying whether it runs or how it ended. xterm.js keeps the blink attribute but does not show it:
-// the page makes blinking text blink itself. `window.addrmodesPage` shows the page's state (the
-// browser tests read it).
+// The page around the program: an 80x25 terminal (xterm.js, drawn by its WebGL renderer where the
+// browser has WebGL, by its DOM renderer otherwise) with the PC's sixteen colours, as large as
+// the window allows in whole device pixels per cell; the theory file "wm.h" fetched from beside
+// the page (or, in the one-file page, taken from inside it); one run of the program at a time;
+// on-screen keys for touch screens; and a line saying whether the program runs or how it ended.
+// xterm.js keeps the blink attribute but does not show it: the page makes blinking text blink
+// itself. `window.term` is the terminal and `window.addrmodesPage` the page's state (the browser
+// tests read both).
 "use strict";
 
 (function () {
@@ -14,18 +17,32 @@
         brightYellow: "#ffff55", brightBlue: "#5555ff", brightMagenta: "#ff55ff",
         brightCyan: "#55ffff", brightWhite: "#ffffff",
     };
+    const Columns = 80, Rows = 25;
+    const FontFamily = '"AddrmodesMono", monospace';
 
     const status = document.getElementById("status");
     const restart = document.getElementById("restart");
+    const screenArea = document.getElementById("screen-area");
+    const touchKeys = document.getElementById("touch-keys");
+    const keysToggle = document.getElementById("keys-toggle");
+    const phoneKeyboard = document.getElementById("phone-keyboard");
+    const fullscreen = document.getElementById("fullscreen");
+    const screenReader = document.getElementById("screen-reader");
+
+    // In the one-file page the program's WebAssembly and the theory file come inside the page,
+    // base64-encoded (web/one_file.mjs puts them there).
+    const embedded = window.addrmodesEmbedded ?? null;
 
     const page = {
         terminal: null,
+        renderer: null,     // "webgl" or "dom"
         state: "loading",   // "loading", "running", "ended"
         exitCode: null,
         keyWaits: 0,        // how many times the program has waited for a key
         writesPending: 0,   // output handed to the terminal and not yet parsed by it
         runs: 0,
-        blinking: [],       // the runs of blinking text shown: { column, row, length }, 1-based
+        blinking: [],       // the runs of blinking characters shown: { column, row, length }, 1-based
+        cell: null,         // the cell's size in device pixels: { width, height }
     };
     window.addrmodesPage = page;
 
@@ -35,16 +52,24 @@
         status.textContent = text;
     }
 
+    function fromBase64(text) {
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
+    // ---- Blinking ----------------------------------------------------------------------------
+
     const AnsiColours = Object.values(Palette);
     let blinkLayer = null;
 
     // Covers each run of blinking characters with a box in its background colour that comes and
-    // goes, as the PC's blinking attribute does.
+    // goes, as the PC's blinking attribute does. The boxes are placed in fractions of the screen,
+    // so that they stay on their cells whatever size the terminal takes.
     function showBlinking() {
         const terminal = page.terminal;
         const buffer = terminal.buffer.active;
-        const screen = terminal.element.querySelector(".xterm-screen");
-        const width = screen.clientWidth / terminal.cols, height = screen.clientHeight / terminal.rows;
         const runs = [];
         for (let y = 0; y < terminal.rows; y++) {
             const line = buffer.getLine(buffer.viewportY + y);
@@ -60,12 +85,14 @@
                     runs.push({ column: x + 1, row: y + 1, length: 1, background });
             }
         }
+        const percent = (part, whole) => `${(100 * part) / whole}%`;
         blinkLayer.replaceChildren(...runs.map((run) => {
             const box = document.createElement("div");
             box.className = "blink";
             Object.assign(box.style, {
-                left: `${(run.column - 1) * width}px`, top: `${(run.row - 1) * height}px`,
-                width: `${run.length * width}px`, height: `${height}px`, background: run.background,
+                left: percent(run.column - 1, terminal.cols), top: percent(run.row - 1, terminal.rows),
+                width: percent(run.length, terminal.cols), height: percent(1, terminal.rows),
+                background: run.background,
             });
             return box;
         }));
@@ -80,7 +107,150 @@
         });
     }
 
-    async function fetchTheoryFile() {
+    // ---- The terminal's size -------------------------------------------------------------------
+
+    // The glyph box xterm.js measures at `fontSize`: the advance of "W" and the font's ascent plus
+    // descent, in CSS pixels. The browser takes font sizes and advances in small steps, so sizes
+    // are found by measuring, not by scaling.
+    const measuring = document.createElement("canvas").getContext("2d");
+    function glyphBox(fontSize) {
+        measuring.font = `${fontSize}px ${FontFamily}`;
+        const metrics = measuring.measureText("W");
+        return { width: metrics.width, height: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
+    }
+
+    // The cell xterm.js makes of the glyph box, in device pixels: the WebGL renderer rounds the
+    // width down to whole pixels, the DOM renderer keeps it; both round the height up.
+    function cellAt(fontSize, dpr) {
+        const box = glyphBox(fontSize);
+        const width = box.width * dpr;
+        return { width: page.renderer === "webgl" ? Math.floor(width) : width, height: Math.ceil(box.height * dpr) };
+    }
+
+    // The font size whose cell is `width` device pixels wide: for the WebGL renderer the smallest
+    // that gives it; for the DOM renderer the one nearest to it (advances come in small steps, so
+    // a width may be a hair more or less).
+    function fontSizeFor(width, dpr) {
+        let small = 0.5, large = 500;
+        for (let step = 0; step < 40; step++) {
+            const middle = (small + large) / 2;
+            if (cellAt(middle, dpr).width >= width) large = middle;
+            else small = middle;
+        }
+        if (page.renderer === "webgl") return large;
+        const error = (size) => Math.abs(cellAt(size, dpr).width - width);
+        return error(small) < error(large) ? small : large;
+    }
+
+    // The largest cell, in whole device pixels, at which 80x25 cells fit in the terminal's area.
+    function bestFit(dpr) {
+        const width = screenArea.clientWidth * dpr, height = screenArea.clientHeight * dpr;
+        let cellWidth = Math.max(Math.floor(width / Columns), 2);
+        for (; cellWidth > 2; cellWidth--)
+            if (cellAt(fontSizeFor(cellWidth, dpr), dpr).height * Rows <= height) break;
+        const fontSize = fontSizeFor(cellWidth, dpr);
+        return { fontSize, width: cellWidth, height: cellAt(fontSize, dpr).height };
+    }
+
+    // Sizes the terminal to the best fit and places it in the middle of its area, on whole device
+    // pixels (a canvas drawn between pixels is blurred).
+    function fitTerminal() {
+        const terminal = page.terminal;
+        if (!terminal) return;
+        const dpr = window.devicePixelRatio || 1;
+        const fit = bestFit(dpr);
+        if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
+        page.cell = { width: fit.width, height: fit.height };
+        const area = screenArea.getBoundingClientRect();
+        const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
+        const element = document.getElementById("terminal");
+        element.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
+        element.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
+    }
+
+    // ---- Keys ---------------------------------------------------------------------------------
+
+    // What the terminal sends for each on-screen key: what it sends for the key itself.
+    function keyData(name) {
+        const cursorKeys = page.terminal.modes.applicationCursorKeysMode ? "\x1bO" : "\x1b[";
+        switch (name) {
+            case "Backspace": return "\x7f";
+            case "Enter": return "\r";
+            case "Escape": return "\x1b";
+            case "ArrowUp": return cursorKeys + "A";
+            case "ArrowDown": return cursorKeys + "B";
+            case "Space": return " ";
+            case "Alt+X": return "\x1bx";
+            default: return name;
+        }
+    }
+
+    const touchScreen = matchMedia("(any-pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+
+    function showTouchKeys(shown) {
+        touchKeys.hidden = !shown;
+        keysToggle.setAttribute("aria-pressed", String(shown));
+    }
+
+    // On a touch screen the terminal's input field does not bring up the device's own keyboard
+    // (a keyboard plugged in still types) until the user asks for it.
+    function allowDeviceKeyboard(allowed) {
+        const input = page.terminal.textarea;
+        if (allowed) input.removeAttribute("inputmode");
+        else input.setAttribute("inputmode", "none");
+    }
+
+    function setUpKeys() {
+        for (const button of touchKeys.querySelectorAll("button[data-key]")) {
+            // A tap leaves the focus where it was, so that no keyboard opens and a key pressed
+            // later on a real keyboard does not press the on-screen key again.
+            button.addEventListener("pointerdown", (event) => event.preventDefault());
+            button.addEventListener("click", () => {
+                page.terminal.input(keyData(button.dataset.key), true);
+            });
+        }
+        keysToggle.addEventListener("click", () => {
+            showTouchKeys(touchKeys.hidden);
+            page.terminal.focus();
+        });
+        showTouchKeys(touchScreen);
+        if (touchScreen) {
+            allowDeviceKeyboard(false);
+            phoneKeyboard.hidden = false;
+            phoneKeyboard.addEventListener("click", () => {
+                allowDeviceKeyboard(true);
+                page.terminal.focus();
+            });
+        }
+    }
+
+    // ---- The page's controls (each gives the keyboard back to the terminal) -----------------
+
+    function setUpControls() {
+        if (document.fullscreenEnabled) {
+            fullscreen.hidden = false;
+            fullscreen.addEventListener("click", () => {
+                if (document.fullscreenElement) document.exitFullscreen();
+                else document.documentElement.requestFullscreen().catch(() => {});
+                page.terminal.focus();
+            });
+            document.addEventListener("fullscreenchange", () => {
+                fullscreen.setAttribute("aria-pressed", String(Boolean(document.fullscreenElement)));
+            });
+        }
+        screenReader.checked = false;
+        screenReader.addEventListener("change", () => {
+            page.terminal.options.screenReaderMode = screenReader.checked;
+            // Keys go to the program again, as before the switch.
+            page.terminal.focus();
+        });
+        restart.addEventListener("click", start);
+    }
+
+    // ---- The program ----------------------------------------------------------------------------
+
+    async function theoryFile() {
+        if (embedded) return embedded.theoryFile === null ? null : fromBase64(embedded.theoryFile);
         try {
             const response = await fetch("wm.h", { cache: "no-store" });
             if (!response.ok) return null;
@@ -90,19 +260,38 @@
         }
     }
 
+    // The program's WebAssembly, compiled once while the page sets up its terminal, and the theory
+    // file for the first run, fetched meanwhile too; each later run fetches the theory file anew.
+    const compiledProgram = (embedded
+        ? Promise.resolve(fromBase64(embedded.wasm))
+        : fetch("addrmodes.wasm").then((response) => {
+            if (!response.ok) throw new Error(`addrmodes.wasm: ${response.status}`);
+            return response.arrayBuffer();
+        })).then((bytes) => WebAssembly.compile(bytes));
+    compiledProgram.catch(() => {});  // reported when a run needs it
+    let firstTheory = theoryFile();
+
+    function loadFailed(error) {
+        program = null;
+        page.state = "ended";
+        say(`Программа не загрузилась / The program could not be loaded: ${error}`);
+        restart.hidden = false;
+    }
+
     async function start() {
         restart.hidden = true;
         page.state = "loading";
         page.exitCode = null;
         say("Загрузка... / Loading...");
         page.terminal.reset();
-        const theoryFile = await fetchTheoryFile();
+        const theory = await (firstTheory ?? theoryFile());
+        firstTheory = null;
         page.runs += 1;
         page.state = "running";
         say("Программа работает / The program is running");
         page.terminal.focus();
         const instance = {
-            theoryFile,
+            theoryFile: theory,
             onOutput: write,
             onWaitingForKey: () => {
                 page.keyWaits += 1;
@@ -116,6 +305,14 @@
                 restart.hidden = false;
                 restart.focus();
             },
+            // A new instance of the module compiled above, for each run.
+            instantiateWasm: (imports, receive) => {
+                compiledProgram
+                    .then((module) => WebAssembly.instantiate(module, imports)
+                        .then((created) => receive(created, module)))
+                    .catch(loadFailed);
+                return {};
+            },
         };
         // The program starts as soon as its module is ready, and may wait for a key before the
         // promise settles: keys go to the instance from now on.
@@ -123,32 +320,55 @@
         try {
             await createAddrmodes(instance);
         } catch (error) {
-            program = null;
-            page.state = "ended";
-            say(`Программа не загрузилась / The program could not be loaded: ${error}`);
-            restart.hidden = false;
+            loadFailed(error);
+        }
+    }
+
+    // The WebGL renderer draws the box-drawing and block characters itself, so that they join at
+    // every size; without WebGL, or when its context is lost, the DOM renderer draws the terminal.
+    function useWebgl(terminal) {
+        if (typeof WebglAddon === "undefined") return false;
+        try {
+            const webgl = new WebglAddon.WebglAddon();
+            webgl.onContextLoss(() => {
+                webgl.dispose();
+                page.renderer = "dom";
+                fitTerminal();
+            });
+            terminal.loadAddon(webgl);
+            return true;
+        } catch {
+            return false;
         }
     }
 
     async function main() {
-        await document.fonts.load('16px "AddrmodesMono"');
+        await document.fonts.load(`16px ${FontFamily}`);
         const terminal = new Terminal({
-            cols: 80,
-            rows: 25,
-            fontFamily: '"AddrmodesMono", monospace',
+            cols: Columns,
+            rows: Rows,
+            fontFamily: FontFamily,
             fontSize: 16,
             cursorBlink: true,
             cursorStyle: "underline",
             scrollback: 0,
             drawBoldTextInBrightColors: false,
+            customGlyphs: true,
             theme: Object.assign({ background: "#000000", foreground: "#aaaaaa",
                                    cursor: "#aaaaaa" }, Palette),
         });
         page.terminal = terminal;
+        window.term = terminal;
         terminal.open(document.getElementById("terminal"));
+        page.renderer = useWebgl(terminal) ? "webgl" : "dom";
         blinkLayer = document.createElement("div");
         blinkLayer.id = "blink-layer";
         terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
+        fitTerminal();
+        new ResizeObserver(fitTerminal).observe(screenArea);
+        // A move to a screen of another pixel density changes no size the observer sees.
+        window.addEventListener("resize", fitTerminal);
+
         const encoder = new TextEncoder();
         terminal.onData((data) => {
             if (program) program.sendInput(encoder.encode(data));
@@ -156,7 +376,8 @@
         terminal.onBinary((data) => {
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
-        restart.addEventListener("click", start);
+        setUpKeys();
+        setUpControls();
         await start();
     }
 

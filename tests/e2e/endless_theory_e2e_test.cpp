@@ -1,47 +1,204 @@
-// A theory file that never ends (here a link to /dev/zero: one endless line) keeps the program
-// reading; Ctrl+C and the end signals still end it at once, with the terminal given back.
+// Theory files that never end or that block: a link to /dev/zero (one endless line), a named pipe
+// that no one writes to, and one whose writer stops in the middle of a line. The program keeps
+// reading or waiting; Ctrl+C, Ctrl+\, the end signals and Ctrl+Z still act at once, with the
+// terminal given back. A pipe that does deliver its text is read as any file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "console/cp866.h"
 #include "tests/support/e2e_session.h"
 #include "tests/support/program_runner.h"
 
 namespace {
 
-struct EndCase {
-    const char* name;
-    int signal;  // 0: Ctrl+C typed
-    int exit_code;
+using namespace std::chrono_literals;
+
+enum class Theory {
+    Endless,             // a link to /dev/zero
+    SilentPipe,          // a named pipe with no writer
+    PipeStoppedMidLine,  // a named pipe whose writer sent a line and half of the next, and waits
 };
 
-class EndlessTheory : public ::testing::TestWithParam<EndCase> {};
-
-TEST_P(EndlessTheory, EndsWhileReading) {
+// The program's theory file in a scratch directory, and the writer's end of a pipe.
+struct TheorySource {
     ScratchDirectory directory;
-    ASSERT_EQ(symlink("/dev/zero", (directory.path() + "/wm.h").c_str()), 0);
-    PtyOptions options = program_options();
-    options.working_directory = directory.path();
-    PtyTerminal terminal(options);
+    int writer = -1;
+    std::string path() const { return directory.path() + "/wm.h"; }
+    ~TheorySource() {
+        if (writer >= 0) close(writer);
+    }
+};
+
+void make_theory(TheorySource& source, Theory kind) {
+    if (kind == Theory::Endless)
+        ASSERT_EQ(symlink("/dev/zero", source.path().c_str()), 0);
+    else
+        ASSERT_EQ(mkfifo(source.path().c_str(), 0600), 0);
+}
+
+// The writer's end, once the program holds the reading end open: opening it for writing without
+// blocking fails until then.
+bool open_writer(PtyTerminal& terminal, TheorySource& source) {
+    return terminal.wait_until([&] {
+        source.writer = open(source.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return source.writer >= 0;
+    });
+}
+
+bool write_text(int fd, const std::string& bytes) {
+    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// Starts the program with `kind` as its theory file, passes the title page, and waits until the
+// program is in the theory file's read: for the pipe cut in a line, the picture shows its first
+// line then (the picture is brought up to date before the wait for the file, as before a key).
+void start_reading(PtyTerminal& terminal, TheorySource& source, Theory kind) {
     ASSERT_TRUE(terminal.wait_for_screen_text("НОРИС"));
     ASSERT_TRUE(terminal.settle());
     terminal.send(" ");
-    // The program is now reading the endless line: give it a moment, then end it.
-    EXPECT_FALSE(terminal.wait_exit(std::chrono::milliseconds(300)).has_value());
-    if (GetParam().signal == 0)
-        terminal.send("\x03");
-    else
-        terminal.signal(GetParam().signal);
-    EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(5)), GetParam().exit_code);
-    EXPECT_EQ(terminal.terminal_settings(), terminal.initial_terminal_settings());
-    EXPECT_TRUE(terminal.cursor_visible());
+    if (kind == Theory::PipeStoppedMidLine) {
+        ASSERT_TRUE(open_writer(terminal, source));
+        ASSERT_TRUE(write_text(source.writer,
+                               std::string("Строка 1"_cp) + "\r\n" + std::string("Стро"_cp)));
+        ASSERT_TRUE(terminal.wait_for_text(2, 3, "Строка 1")) << terminal.screen_text();
+    } else {
+        // Give it a moment in the endless read or in the wait for a writer.
+        EXPECT_FALSE(terminal.wait_exit(300ms).has_value());
+    }
+    ASSERT_TRUE(terminal.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, EndlessTheory,
-                         ::testing::Values(EndCase{"CtrlC", 0, 255},
-                                           EndCase{"Sigterm", SIGTERM, 143},
-                                           EndCase{"Sighup", SIGHUP, 129}),
-                         [](const auto& info) { return std::string(info.param.name); });
+PtyOptions in_directory(const TheorySource& source) {
+    PtyOptions options = program_options();
+    options.working_directory = source.directory.path();
+    return options;
+}
+
+struct EndCase {
+    std::string name;
+    Theory theory;
+    int signal;         // sent to the process, or 0
+    const char* typed;  // typed on the terminal, or nullptr
+    int exit_code;
+};
+
+void PrintTo(const EndCase& end, std::ostream* out) {
+    *out << end.name;
+}
+
+class BlockingTheory : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(BlockingTheory, EndsWhileReading) {
+    const EndCase& end = GetParam();
+    TheorySource source;
+    ASSERT_NO_FATAL_FAILURE(make_theory(source, end.theory));
+    PtyTerminal terminal(in_directory(source));
+    ASSERT_NO_FATAL_FAILURE(start_reading(terminal, source, end.theory));
+    if (end.typed != nullptr)
+        terminal.send(end.typed);
+    else
+        terminal.signal(end.signal);
+    EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(5)), end.exit_code);
+    EXPECT_EQ(terminal.terminal_settings(), terminal.initial_terminal_settings());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.text_at(1, 1, 1), "╒") << "the picture stays";
+    if (end.exit_code == 255) {
+        EXPECT_TRUE(terminal.screen_contains("^C")) << terminal.screen_text();
+    }
+}
+
+std::vector<EndCase> end_cases() {
+    std::vector<EndCase> cases;
+    const struct {
+        const char* name;
+        Theory theory;
+    } theories[] = {{"Endless", Theory::Endless},
+                    {"SilentPipe", Theory::SilentPipe},
+                    {"PipeStoppedMidLine", Theory::PipeStoppedMidLine}};
+    const struct {
+        const char* name;
+        int signal;
+        const char* typed;
+        int exit_code;
+    } ends[] = {{"CtrlC", 0, "\x03", 255},
+                {"CtrlBackslash", 0, "\x1c", 131},
+                {"Sigint", SIGINT, nullptr, 255},
+                {"Sigterm", SIGTERM, nullptr, 143},
+                {"Sighup", SIGHUP, nullptr, 129}};
+    for (const auto& theory : theories)
+        for (const auto& end : ends)
+            cases.push_back({std::string(theory.name) + "_" + end.name, theory.theory, end.signal,
+                             end.typed, end.exit_code});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BlockingTheory, ::testing::ValuesIn(end_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The process state letter of /proc/<pid>/stat: 'T' when stopped.
+char process_state(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t close = content.rfind(')');
+    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
+}
+
+// Ctrl+Z while the pipe has no writer: the terminal is given back and the process stops; SIGCONT
+// brings the same picture back and the wait goes on. Then a writer delivers the text, cut in the
+// middle of a line, and the three pages and the menu follow as from a file.
+TEST(BlockingTheorySuspend, CtrlZStopsTheWaitAndTheTextThatComesLaterIsShown) {
+    TheorySource source;
+    ASSERT_NO_FATAL_FAILURE(make_theory(source, Theory::SilentPipe));
+    PtyTerminal terminal(in_directory(source));
+    ASSERT_NO_FATAL_FAILURE(start_reading(terminal, source, Theory::SilentPipe));
+    ASSERT_TRUE(terminal.settle());
+    // The picture: the 24 rows the program draws, their colours, and the cursor (hidden here).
+    auto picture = [&] {
+        std::string shown = screen_snapshot(terminal);
+        return shown.substr(0, shown.rfind(';')) + (terminal.cursor_visible() ? "shown" : "");
+    };
+    const std::string before = picture();
+    EXPECT_EQ(terminal.cell(2, 3).bg, 5) << "the first page was begun before the wait";
+
+    terminal.send("\x1a");
+    ASSERT_TRUE(terminal.wait_until([&] { return process_state(terminal.pid()) == 'T'; }))
+        << "not stopped";
+    terminal.settle(60ms);
+    EXPECT_EQ(terminal.terminal_settings(), terminal.initial_terminal_settings());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.cursor_row(), 25) << "below the picture";
+
+    terminal.signal(SIGCONT);
+    ASSERT_TRUE(terminal.wait_until([&] { return picture() == before; })) << terminal.screen_text();
+    EXPECT_NE(terminal.terminal_settings(), terminal.initial_terminal_settings()) << "raw again";
+
+    const std::string text = numbered_theory(60);
+    ASSERT_TRUE(open_writer(terminal, source));
+    ASSERT_TRUE(write_text(source.writer, text.substr(0, 15)));  // "Строка 1\r\nСтрок"
+    ASSERT_TRUE(terminal.wait_for_text(2, 3, "Строка 1"));
+    ASSERT_TRUE(write_text(source.writer, text.substr(15)));
+    close(source.writer);
+    source.writer = -1;
+    ASSERT_TRUE(terminal.wait_for_text(2, 22, "Строка 20")) << terminal.screen_text();
+    ASSERT_TRUE(terminal.settle(60ms));
+    EXPECT_EQ(terminal.text_at(2, 4, 8), "Строка 2");
+    ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
+    EXPECT_EQ(terminal.text_at(2, 3, 9), "Строка 21");
+    ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
+    EXPECT_EQ(terminal.text_at(2, 22, 9), "Строка 60");
+    ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
+    ASSERT_TRUE(terminal.wait_for_screen_text("Меню")) << terminal.screen_text();
+    EXPECT_TRUE(terminal.running());
+}
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The life of the real binary on a terminal, as a terminal user lives it: the terminal resized
-// under it, Ctrl+Z and `fg`, the ends it did not choose (SIGTERM, SIGHUP, SIGQUIT, the terminal
-// closed), no terminal at all, and a long idle wait. After each end where the terminal remains, it
+// under it (too small for a while), Ctrl+Z and `fg`, keys typed ahead, the ends it did not choose
+// (SIGTERM, SIGHUP, SIGQUIT, any other deadly signal, the terminal closed, the output's terminal
+// hung up, a wait that fails), a terminal that stops reading, no terminal at all, and a long
+// idle wait. After each end where the terminal remains, it
 // must be as the program found it: its settings, a visible cursor of the default shape, and the
 // default colours.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,10 +19,12 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/e2e_session.h"
 
@@ -69,6 +75,36 @@ char process_state(pid_t pid) {
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::size_t close = content.rfind(')');
     return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
+}
+
+// The system call the process is blocked in (/proc/<pid>/syscall), or -1.
+long blocked_in(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    file >> call;
+    return file ? call : -1;
+}
+
+// Read system calls the process has made so far (/proc/<pid>/io).
+long read_calls(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/io");
+    for (std::string field; file >> field;) {
+        long value = -1;
+        file >> value;
+        if (field == "syscr:") return value;
+    }
+    return -1;
+}
+
+// Polls `done` every 10 ms for at most `limit`: a generous bound on what must happen at once.
+template <typename Done>
+bool within(std::chrono::milliseconds limit, Done done) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return done();
 }
 
 // The terminal as the program found it: settings, cursor shown in the default shape (DECSCUSR 0
@@ -246,6 +282,128 @@ TEST(TerminalSuspend, KilledWhileStoppedItEndsWithoutTakingTheTerminalAgain) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// ---- Keys typed ahead of the final wait -----------------------------------------------------
+
+// The Enter that completes the code and an Esc in one read (a laggy link, a paste): the Esc is
+// typed ahead of the result's wait and discarded with it; the result stays until the next key.
+TEST(TypedAhead, AnEscThatCameWithTheEnterIsDiscardedAndTheResultStays) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    ASSERT_TRUE(send_and_wait_for_change(t, "\r"));
+    for (const char* digit : {"1", "0", "1"})
+        ASSERT_TRUE(send_and_wait_for_change(t, digit));
+    ASSERT_TRUE(send_and_wait_for_change(t, "\r\x1b"));
+    ASSERT_TRUE(t.settle(300ms));
+    EXPECT_EQ(t.text_at(14, 20, 15), "Aисп = Aк = 101") << t.screen_text();
+    EXPECT_FALSE(t.screen_contains("Меню"));
+    // The next key repeats the demonstration: its screen again, the result gone.
+    ASSERT_TRUE(send_and_wait_for_change(t, " "));
+    EXPECT_EQ(t.text_at(30, 4, 20), "│ ПРЯМАЯ АДРЕСАЦИЯ │") << t.screen_text();
+    EXPECT_NE(t.text_at(14, 20, 15), "Aисп = Aк = 101");
+}
+
+// ---- The terminal too small -----------------------------------------------------------------
+
+// The notice fits the terminal: on as many lines as it needs, the sizes alone where the words
+// do not fit; nothing else on the screen, no cursor.
+TEST(TooSmall, TheNoticeFitsTheWidthWithTheSizeFoundAlwaysVisible) {
+    struct Case {
+        int columns, rows;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {30, 6, {"Нужен терминал 80x24,", "сейчас 30x6", "Need 80x24, now 30x6"}},
+        {10, 3, {"80x24 >", "10x3"}},
+    };
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    for (const Case& c : cases) {
+        t.resize(c.columns, c.rows);
+        auto shown = [&] {
+            for (int row = 1; row <= c.rows; ++row) {
+                std::string expected = row <= static_cast<int>(c.lines.size())
+                                           ? c.lines[static_cast<std::size_t>(row - 1)]
+                                           : "";
+                std::string text = t.row_text(row);
+                text.erase(text.find_last_not_of(' ') + 1);
+                if (text != expected) return false;
+            }
+            return !t.cursor_visible();
+        };
+        EXPECT_TRUE(t.wait_until(shown)) << c.columns << "x" << c.rows << "\n" << t.screen_text();
+    }
+}
+
+// Keys typed at the notice are dropped: no bar moved unseen, no exit confirmed unseen; the menu
+// comes back exactly as it was left and still answers.
+TEST(TooSmall, KeysTypedAtTheNoticeAreDroppedAndTheScreenComesBackAsLeft) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    ASSERT_TRUE(t.settle(60ms));
+    std::string before = picture(t);
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_for_screen_text("Need 80x24, now 60x20")) << t.screen_text();
+    for (const char* typed : {"\x1b[B", "\x1b[B", "\x1bx", "y"}) {
+        t.send(typed);
+        ASSERT_TRUE(t.settle(100ms));
+    }
+    EXPECT_TRUE(t.running()) << "an exit was confirmed at the notice";
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_until([&] { return picture(t) == before; })) << t.screen_text();
+    ASSERT_TRUE(send_and_wait_for_change(t, "\x1b[B"));
+    EXPECT_EQ(t.cell(11, 9).bg, 1) << "the bar did not move from item 1 to item 2";
+}
+
+// ---- A terminal that stops reading ----------------------------------------------------------
+
+// Repaints the menu by resizing the terminal, without reading a byte of it, until the program is
+// blocked in a write. False if it never blocks.
+bool block_in_write(PtyTerminal& t) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        t.resize(attempt % 2 == 0 ? 81 : 80, 25);
+        std::this_thread::sleep_for(5ms);
+        if (blocked_in(t.pid()) == SYS_write) {
+            // Still in the same write a while later: the terminal's buffer is full.
+            std::this_thread::sleep_for(100ms);
+            if (blocked_in(t.pid()) == SYS_write) return true;
+        }
+    }
+    return false;
+}
+
+struct BlockedCase {
+    const char* name;
+    int signal;
+    int exit_code;  // -1: the process stops instead
+};
+
+class BlockedOutput : public ::testing::TestWithParam<BlockedCase> {};
+
+// Ctrl+C and Ctrl+Z sent as signals act within a second although the terminal does not read, as
+// SIGTERM does: the terminal's settings given back, what could not be written dropped.
+TEST_P(BlockedOutput, TheSignalActsAtOnceAndTheTerminalIsGivenBack) {
+    const BlockedCase& c = GetParam();
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    ASSERT_TRUE(block_in_write(t)) << "the program never blocked in a write";
+    t.signal(c.signal);
+    if (c.exit_code >= 0) {
+        ASSERT_TRUE(within(3s, [&] { return !t.running(); })) << "still running";
+        EXPECT_EQ(t.wait_exit(), c.exit_code);
+    } else {
+        ASSERT_TRUE(within(3s, [&] { return process_state(t.pid()) == 'T'; })) << "not stopped";
+    }
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
+                         ::testing::Values(BlockedCase{"CtrlC", SIGINT, 255},
+                                           BlockedCase{"Sigterm", SIGTERM, 143},
+                                           BlockedCase{"CtrlZ", SIGTSTP, -1}),
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct EndCase {
     const char* name;
     int signal;         // sent to the process, or 0
@@ -278,7 +436,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Sighup", SIGHUP, nullptr, 129},
                       EndCase{"Sigquit", SIGQUIT, nullptr, 131},
                       EndCase{"CtrlBackslash", 0, "\x1c", 131},
-                      EndCase{"Crash", SIGSEGV, nullptr, 128 + SIGSEGV, false}),
+                      EndCase{"Crash", SIGSEGV, nullptr, 128 + SIGSEGV, false},
+                      // Every other signal whose default action ends the process: as a crash.
+                      EndCase{"Sigusr1", SIGUSR1, nullptr, 128 + SIGUSR1, false},
+                      EndCase{"Sigusr2", SIGUSR2, nullptr, 128 + SIGUSR2, false},
+                      EndCase{"Sigalrm", SIGALRM, nullptr, 128 + SIGALRM, false},
+                      EndCase{"Sigxcpu", SIGXCPU, nullptr, 128 + SIGXCPU, false},
+                      EndCase{"Sigxfsz", SIGXFSZ, nullptr, 128 + SIGXFSZ, false},
+                      EndCase{"Sigvtalrm", SIGVTALRM, nullptr, 128 + SIGVTALRM, false},
+                      EndCase{"Sigprof", SIGPROF, nullptr, 128 + SIGPROF, false},
+                      EndCase{"Sigio", SIGIO, nullptr, 128 + SIGIO, false},
+                      EndCase{"Sigpwr", SIGPWR, nullptr, 128 + SIGPWR, false},
+                      EndCase{"Sigsys", SIGSYS, nullptr, 128 + SIGSYS, false},
+                      EndCase{"Sigtrap", SIGTRAP, nullptr, 128 + SIGTRAP, false},
+                      EndCase{"Sigstkflt", SIGSTKFLT, nullptr, 128 + SIGSTKFLT, false},
+                      EndCase{"Sigrtmin", SIGRTMIN, nullptr, 128 + SIGRTMIN, false},
+                      EndCase{"Sigrtmax", SIGRTMAX, nullptr, 128 + SIGRTMAX, false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // ---- Without the harness: a terminal the test can close, and no terminal at all -------------
@@ -371,6 +544,37 @@ INSTANTIATE_TEST_SUITE_P(Closed, TerminalClosed, ::testing::Values(true, false),
                                                            : "OpenTerminal");
                          });
 
+// The output's terminal hangs up while the input's stays: the next write fails (EIO) and the
+// program ends as a hangup does, 129, the input terminal's settings given back.
+TEST(OutputHangsUp, EndsWith129AndGivesTheInputTerminalBack) {
+    Pty input = open_pty(), output = open_pty();
+    ASSERT_FALSE(input.slave.empty() || output.slave.empty());
+    // Held open here, to read the input terminal's settings from after the end.
+    int input_slave = open(input.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(input_slave, 0);
+    termios initial{};
+    ASSERT_EQ(tcgetattr(input_slave, &initial), 0);
+    pid_t pid = start_program(
+        [&](int target) {
+            return open(target == 0 ? input.slave.c_str() : output.slave.c_str(),
+                        O_RDWR | O_NOCTTY);
+        },
+        false);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(read_until(output.master, "НОРИС"));
+    close(output.master);
+    ASSERT_EQ(write(input.master, " ", 1), 1);  // the next page: a write to the hung-up terminal
+    EXPECT_EQ(wait_for_exit(pid), 129);
+    termios after{};
+    ASSERT_EQ(tcgetattr(input_slave, &after), 0);
+    EXPECT_EQ(after.c_iflag, initial.c_iflag);
+    EXPECT_EQ(after.c_oflag, initial.c_oflag);
+    EXPECT_EQ(after.c_lflag, initial.c_lflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, initial.c_cc, sizeof after.c_cc), 0);
+    close(input_slave);
+    close(input.master);
+}
+
 std::string file_content(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -451,6 +655,41 @@ TEST(TerminalIdle, WaitingForAKeyUsesNoCpu) {
     // Still waiting, and still answering.
     ASSERT_TRUE(send_and_wait_for_change(t, "\x1b[B"));
     EXPECT_EQ(t.cell(11, 9).bg, 1);
+}
+
+// ---- A wait that fails ----------------------------------------------------------------------
+
+// With no descriptors allowed any more, poll fails (EINVAL) at every try: the program must end as
+// a hangup, its terminal given back, not retry at full speed.
+TEST(FailingWait, EndsAsAHangupInsteadOfSpinning) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    rlimit none{0, 0};
+    rlimit old{};
+    ASSERT_EQ(prlimit(t.pid(), RLIMIT_NOFILE, nullptr, &old), 0);
+    none.rlim_max = old.rlim_max;
+    ASSERT_EQ(prlimit(t.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+    t.send("\x1b[B");
+    EXPECT_EQ(t.wait_exit(), 129);
+    EXPECT_EQ(t.terminal_settings(), t.initial_terminal_settings());
+}
+
+// ---- The wake-up pipe -----------------------------------------------------------------------
+
+// A key costs one read, of the terminal: the signals' wake-up pipe is read only when a signal has
+// written to it.
+TEST(WakeUpPipe, AKeyCostsOneReadOfTheTerminalOnly) {
+    PtyTerminal t{program_options()};
+    ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
+    ASSERT_TRUE(t.settle(60ms));
+    long before = read_calls(t.pid());
+    ASSERT_GE(before, 0);
+    constexpr int Keys = 10;
+    for (int key = 0; key < Keys; ++key)
+        ASSERT_TRUE(send_and_wait_for_change(t, key % 2 == 0 ? "\x1b[B" : "\x1b[A"));
+    long reads = read_calls(t.pid()) - before;
+    EXPECT_GE(reads, Keys);
+    EXPECT_LE(reads, Keys + Keys / 2) << "reads for " << Keys << " keys";
 }
 
 }  // namespace

@@ -79,10 +79,12 @@ const TitleText TitleTexts[] = {
     {32, 21, "Ольшаник 1995"},
 };
 
-// The title page `shift` rows up from where it was drawn (the terminal has scrolled).
+// The title page `shift` rows up from where it was drawn (the terminal has scrolled), as far as
+// it is still on the screen.
 void expect_title_page(const PtyTerminal& t, int shift = 0) {
     for (const TitleText& title : TitleTexts) {
         int row = title.row - shift;
+        if (row < 1) continue;
         EXPECT_EQ(t.text_at(title.column, row, static_cast<int>(code_points(title.text))),
                   title.text)
             << "row " << row;
@@ -148,23 +150,37 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
 }
 
 // Without "wm.h" the title page is left by its key and the program ends with the report below the
-// picture. The report goes under the frame, and the prompt after it on a fresh line: the terminal
-// scrolls for that line (and a 24-row one once more for the report itself).
+// picture, then a line on standard error that says where the file was looked for. The report goes
+// under the frame, the line after it, and the prompt after that on a fresh line: the terminal
+// scrolls for each (and a 24-row one once more for the report itself). With standard error
+// elsewhere, the terminal shows the report alone and the line goes there.
 TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
-    struct Size {
+    struct Case {
         int rows;
-        int scrolled;
+        bool error_to_file;
     };
-    for (Size size : {Size{25, 1}, Size{24, 2}}) {
-        SCOPED_TRACE(std::to_string(size.rows) + " rows");
+    for (Case c : {Case{25, false}, Case{24, false}, Case{25, true}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows" +
+                     (c.error_to_file ? ", stderr to a file" : ""));
         ScratchDirectory directory;
-        PtyTerminal terminal(in_directory(directory, size.rows));
+        const std::string where = std::filesystem::canonical(directory.path()).string();
+        const std::string note =
+            "addrmodes: wm.h: нет такого файла в " + where + " / no such file in " + where;
+        PtyOptions options = in_directory(directory, c.rows);
+        const std::string error_file = directory.path() + "/errors";
+        if (c.error_to_file) {
+            options.program = "/bin/sh";
+            options.arguments = {"-c", "exec \"$0\" 2>\"$1\"", ADDRMODES_BINARY, error_file};
+        }
+        PtyTerminal terminal(options);
         ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
         ASSERT_TRUE(terminal.settle(60ms));
         terminal.send(" ");
         EXPECT_EQ(terminal.wait_exit(), 2);
 
-        const int report_row = 25 - size.scrolled;
+        const int note_rows = c.error_to_file ? 0 : static_cast<int>(code_points(note) + 79) / 80;
+        const int scrolled = 1 + note_rows + (c.rows == 24 ? 1 : 0);
+        const int report_row = 25 - scrolled;
         EXPECT_TRUE(
             std::regex_match(terminal.row_text(report_row),
                              std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\. {49}")))
@@ -172,9 +188,20 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         EXPECT_EQ(terminal.raw_output().find("Runtime error"),
                   terminal.raw_output().rfind("Runtime error"))
             << "the report was written more than once";
-        expect_title_page(terminal, size.scrolled);
-        EXPECT_EQ(terminal.row_text(size.rows), std::string(80, ' ')) << "the prompt's line";
-        EXPECT_EQ(terminal.cursor_row(), size.rows);
+        std::string note_shown;
+        for (int row = report_row + 1; row <= report_row + note_rows; ++row)
+            note_shown += terminal.row_text(row);
+        const std::size_t note_cells = 80 * static_cast<std::size_t>(note_rows);
+        EXPECT_EQ(note_shown,
+                  note_rows == 0 ? "" : note + std::string(note_cells - code_points(note), ' '))
+            << terminal.screen_text();
+        if (c.error_to_file) {
+            EXPECT_EQ(read_file(error_file), note + "\n");
+            EXPECT_FALSE(terminal.screen_contains("addrmodes:")) << terminal.screen_text();
+        }
+        expect_title_page(terminal, scrolled);
+        EXPECT_EQ(terminal.row_text(c.rows), std::string(80, ' ')) << "the prompt's line";
+        EXPECT_EQ(terminal.cursor_row(), c.rows);
         EXPECT_EQ(terminal.cursor_column(), 1);
         EXPECT_TRUE(terminal.cursor_visible());
         EXPECT_EQ(terminal.terminal_settings(), terminal.initial_terminal_settings());

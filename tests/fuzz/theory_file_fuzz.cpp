@@ -1,7 +1,8 @@
 // An arbitrary theory file under the title page and the three theory pages: its text may hold
 // any byte (controls that move the cursor, ring the bell or scroll, Ctrl+Z, lone CR or LF, lines
 // of any length). At every wait the screen must be sound, and the run must end only at the menu
-// (the fifth wait, with the menu drawn) or with the run-time error report.
+// (the fifth wait, with the menu drawn) or with the run-time error report and its line for
+// standard error.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        outcome.exit_code < 255 && report.starts_with("Runtime error ") &&
                        report.ends_with(".\r\n"),
                    "an end before the menu is the run-time error report");
+        fuzz_check(outcome.note.starts_with("addrmodes: wm.h: ") && outcome.note.ends_with("\n"),
+                   "the report is followed by the line that says what failed");
         return 0;
     }
     fuzz_check(device.waits == 5, "the script runs out at the menu, the fifth wait");

@@ -1,6 +1,6 @@
 // Menu item 4, relative addressing by combination, through the scripted device: the screen cell by
-// cell while B and D are typed, the marks and the combination panel for each pair of codes, and
-// the key after the result.
+// cell while B and D are typed, and the marks and the combination panel for each pair of codes.
+// What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,16 +10,9 @@
 #include "machine/machine.h"
 #include "machine/random_source.h"
 #include "tests/support/demo_run.h"
-#include "tests/support/demo_screens.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/screen_expectations.h"
 
 namespace {
-
-// The eight base registers the screen shows.
-TableDigits base_of(const WaitMoment& moment) {
-    return table_digits(moment.base_registers);
-}
 
 // A seed under which the base registers' fill gives register `row` the high bits `high`.
 std::uint32_t seed_giving(int row, std::string_view high) {
@@ -38,7 +31,7 @@ std::uint32_t seed_giving(int row, std::string_view high) {
 std::string panel_digits(const ScreenModel& screen, int column, int row, int count) {
     std::string digits;
     for (int k = 0; k < count; ++k)
-        digits += window_text(screen, column + 2 * k, row, 1);
+        digits += window_bytes(column + 2 * k, row, 1, screen);
     return digits;
 }
 
@@ -57,7 +50,7 @@ TEST(CombinationDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
     demo.finish();
 
     const WaitMoment& start = demo.at(first);
-    EXPECT_TRUE(window_shows_only(combination_entry(base_of(start)), start.screen));
+    EXPECT_TRUE(demo_shows(4, "entry", start));
     for (std::size_t i = 1; i <= 8; ++i)
         EXPECT_EQ(digits_of(start.base_registers[i]).substr(4), "000") << "register " << i;
 
@@ -77,13 +70,12 @@ TEST(CombinationDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
     EXPECT_EQ(window_picture(demo.at(first + 2).screen), window_picture(demo.at(first + 1).screen));
     EXPECT_TRUE(demo.at(first + 2).repeat);
 
-    EXPECT_TRUE(window_shows_only(combination_displacement_entry(base_of(start), "101"),
-                                  demo.at(second).screen));
-    EXPECT_EQ(window_text(demo.at(second).screen, 69, 7, 10), std::string(10, ' '))
+    EXPECT_TRUE(demo_shows_on(demo.at(second).screen, 4, "second code", start, {{"B", "101"}}));
+    EXPECT_EQ(window_bytes(69, 7, 10, demo.at(second).screen), std::string(10, ' '))
         << "the tail of the first prompt is wiped";
 
     const WaitMoment& end = demo.at(result);
-    EXPECT_TRUE(window_shows_only(combination_result(base_of(end), "101", "011"), end.screen));
+    EXPECT_TRUE(demo_shows(4, "result", end, {{"B", "101"}, {"D", "011"}}));
     EXPECT_EQ(digits_of(end.codes[1]), "101");
     EXPECT_EQ(digits_of(end.codes[2]), "011");
 }
@@ -116,11 +108,11 @@ TEST(CombinationDemo, PanelJoinsTheBaseHighBitsWithTheDisplacement) {
         if (c.high) {
             ASSERT_EQ(base.substr(0, 4), c.high) << "the seed gives the wanted register";
         }
-        EXPECT_TRUE(window_shows_only(combination_result(base_of(end), c.b, c.d), s));
+        EXPECT_TRUE(demo_shows(4, "result", end, {{"B", c.b}, {"D", c.d}}));
 
         int y = register_row + 13;
-        EXPECT_EQ(window_text(s, 19, y, 7), base) << "the table row";
-        EXPECT_EQ(window_text(s, 38, y, 7), base) << "behind \">> Aб = \"";
+        EXPECT_EQ(window_bytes(19, y, 7, s), base) << "the table row";
+        EXPECT_EQ(window_bytes(38, y, 7, s), base) << "behind \">> Aб = \"";
         EXPECT_EQ(base.substr(4), "000");
         std::string shown_base = panel_digits(s, 62, 9, 7);
         std::string effective = panel_digits(s, 62, 17, 7);
@@ -136,44 +128,19 @@ TEST(CombinationDemo, PanelJoinsTheBaseHighBitsWithTheDisplacement) {
         }
 
         // The connector down column 72, and the letters as bytes.
-        EXPECT_EQ(window_text(s, 72, 10, 1), "\x1E");
-        EXPECT_EQ(window_text(s, 72, 11, 1), "\xB3");  // │
-        EXPECT_EQ(window_text(s, 72, 12, 1), "\xC1");  // ┴
-        EXPECT_EQ(window_text(s, 33, y, 2), "\x41\xA1") << "Latin A in \">> Aб = \"";
-        EXPECT_EQ(window_text(s, 52, 9, 6), "\x41\xA1=(\x42)") << "Latin A and B in \"Aб=(B)\"";
-        EXPECT_EQ(window_text(s, 52, 17, 4), "\x80\xA8\xE1\xAF") << "Cyrillic А in \"Аисп\"";
-        EXPECT_EQ(window_text(s, 2, y, 1), "\x42") << "Latin B in \"B >> \"";
-        EXPECT_EQ(window_text(s, 61, 13, 1), "\x44") << "Latin D in \"Смещение D\"";
+        EXPECT_EQ(window_bytes(72, 10, 1, s), "\x1E");
+        EXPECT_EQ(window_bytes(72, 11, 1, s), "\xB3");  // │
+        EXPECT_EQ(window_bytes(72, 12, 1, s), "\xC1");  // ┴
+        EXPECT_EQ(window_bytes(33, y, 2, s), "\x41\xA1") << "Latin A in \">> Aб = \"";
+        EXPECT_EQ(window_bytes(52, 9, 6, s), "\x41\xA1=(\x42)") << "Latin A and B in \"Aб=(B)\"";
+        EXPECT_EQ(window_bytes(52, 17, 4, s), "\x80\xA8\xE1\xAF") << "Cyrillic А in \"Аисп\"";
+        EXPECT_EQ(window_bytes(2, y, 1, s), "\x42") << "Latin B in \"B >> \"";
+        EXPECT_EQ(window_bytes(61, 13, 1, s), "\x44") << "Latin D in \"Смещение D\"";
         // The caption's wrap: row 8 from column 1 holds its last four blanks and nothing else.
-        EXPECT_EQ(window_text(s, 1, 8, 20), std::string(20, ' '));
+        EXPECT_EQ(window_bytes(1, 8, 20, s), std::string(20, ' '));
         EXPECT_EQ(s.attribute, colours(7, 0)) << "the panel leaves light grey on black";
         EXPECT_TRUE(end.repeat);
     }
-}
-
-TEST(CombinationDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 4,
-         .seed = 11,
-         .codes = {"110", "001"},
-         .entry_screen = [](const WaitMoment& m) { return combination_entry(base_of(m)); },
-         .field_column = 34,
-         .field_row = 7,
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 // Fresh base registers, each with its three low bits 0.
-                 EXPECT_TRUE(rows_differ(result.base_registers, next.base_registers));
-                 for (std::size_t i = 1; i <= 8; ++i)
-                     EXPECT_EQ(digits_of(next.base_registers[i]).substr(4), "000")
-                         << "register " << i;
-             }},
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"Space", ch(' ')},
-         {"letter", ch('q')},
-         {"Up", Up},
-         // Alt+B: an extended key whose second code, 48, is the code of the digit 0.
-         {"Alt+B", extended_key(48)}});
 }
 
 }  // namespace

@@ -1,56 +1,45 @@
-// Menu item 3, indexed register addressing, through the scripted device: the screen, the two
-// prompts and fields, the marks, the adder panel and the repetitions.
+// Menu item 3, indexed register addressing, through the scripted device: the second prompt and
+// field, the marks and the adder panel. What every demonstration does alike is in
+// each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/demo_run.h"
-#include "tests/support/demo_screens.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/screen_expectations.h"
 
 namespace {
 
-// The eight index registers the screen shows.
-TableDigits registers_of(const WaitMoment& moment) {
-    return table_digits(moment.index_registers);
+// The result for X and the base address with the registers that `moment` holds, on its screen.
+testing::AssertionResult shows_result(const WaitMoment& moment, const std::string& x,
+                                      const std::string& base) {
+    return demo_shows(3, "result", moment, {{"X", x}, {"base address", base}});
 }
 
 // What the result says, read from the screen alone: the marks stand on the row of the typed X,
 // the (X) digits are the same three bits in all three places, the panel's Aб is the second field.
 void expect_result_agrees_with_itself(const ScreenModel& screen) {
-    std::string x = window_text(screen, 34, 7, 3), base = window_text(screen, 40, 7, 3);
-    EXPECT_TRUE(span_in(screen, 34, 7, 3, colours(15, 5)));
-    EXPECT_TRUE(span_in(screen, 40, 7, 3, colours(15, 5)));
+    std::string x = window_bytes(34, 7, 3, screen), base = window_bytes(40, 7, 3, screen);
+    EXPECT_TRUE(window_span_has(34, 7, 3, colours(15, 5), screen));
+    EXPECT_TRUE(window_span_has(40, 7, 3, colours(15, 5), screen));
     int marked = 0, marks = 0;
     for (int row = 1; row <= 22; ++row)
-        if (window_text(screen, 10, row, 5) == "X >> "_cp) marked = row, ++marks;
+        if (window_bytes(10, row, 5, screen) == "X >> "_cp) marked = row, ++marks;
     ASSERT_EQ(marks, 1) << window_picture(screen);
     ASSERT_EQ(marked, value_of_digits(x) + 14) << window_picture(screen);
-    EXPECT_EQ(window_text(screen, 36, marked, 9), ">> (X) = "_cp);
-    std::string contents = window_text(screen, 45, marked, 3);
-    EXPECT_EQ(window_text(screen, 27, marked, 3), contents);
-    EXPECT_TRUE(span_in(screen, 27, marked, 3, colours(14, 0)));
-    EXPECT_EQ(window_text(screen, 18, marked, 3), x);
-    EXPECT_EQ(window_text(screen, 66, 11, 3), contents);
-    EXPECT_EQ(window_text(screen, 66, 9, 3), base);
-    EXPECT_EQ(value_of_digits(window_text(screen, 65, 13, 4)),
+    EXPECT_EQ(window_bytes(36, marked, 9, screen), ">> (X) = "_cp);
+    std::string contents = window_bytes(45, marked, 3, screen);
+    EXPECT_EQ(window_bytes(27, marked, 3, screen), contents);
+    EXPECT_TRUE(window_span_has(27, marked, 3, colours(14, 0), screen));
+    EXPECT_EQ(window_bytes(18, marked, 3, screen), x);
+    EXPECT_EQ(window_bytes(66, 11, 3, screen), contents);
+    EXPECT_EQ(window_bytes(66, 9, 3, screen), base);
+    EXPECT_EQ(value_of_digits(window_bytes(65, 13, 4, screen)),
               value_of_digits(base) + value_of_digits(contents));
     int yellow_rows = 0;
     for (int row = 14; row <= 21; ++row)
-        yellow_rows += span_in(screen, 27, row, 3, colours(14, 0));
+        yellow_rows += window_span_has(27, row, 3, colours(14, 0), screen);
     EXPECT_EQ(yellow_rows, 1);
-}
-
-TEST(IndexedDemo, ScreenAndFirstPromptBeforeEntry) {
-    DemoRun demo(3);
-    int entry = demo.next_wait();
-    demo.finish();
-    const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(window_shows_only(indexed_entry(registers_of(start)), start.screen));
-    EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(window_cursor_column(start.screen), 34);
-    EXPECT_EQ(window_cursor_row(start.screen), 7);
 }
 
 TEST(IndexedDemo, SecondPromptReplacesTheFirst) {
@@ -59,11 +48,10 @@ TEST(IndexedDemo, SecondPromptReplacesTheFirst) {
     int second = demo.next_wait();
     demo.finish();
     const WaitMoment& base_entry = demo.at(second);
-    EXPECT_TRUE(
-        window_shows_only(indexed_base_entry(registers_of(base_entry), "110"), base_entry.screen));
+    EXPECT_TRUE(demo_shows(3, "second code", base_entry, {{"X", "110"}}));
     EXPECT_TRUE(base_entry.screen.cursor_visible);
-    EXPECT_EQ(window_cursor_column(base_entry.screen), 40);
-    EXPECT_EQ(window_cursor_row(base_entry.screen), 7);
+    EXPECT_EQ(cursor_window_column(base_entry.screen), 40);
+    EXPECT_EQ(cursor_window_row(base_entry.screen), 7);
 }
 
 // The marks for the first and the last register, and the panel's sum, carry first. Where the case
@@ -95,98 +83,15 @@ TEST(IndexedDemo, MarksAndAdderPanel) {
         };
         demo.finish();
         const WaitMoment& end = demo.at(result);
-        EXPECT_EQ(window_text(end.screen, 10, c.marked_row, 5), "X >> "_cp);
+        EXPECT_EQ(window_bytes(10, c.marked_row, 5, end.screen), "X >> "_cp);
         if (!c.sum.empty()) {
-            EXPECT_EQ(window_text(end.screen, 65, 13, 4), c.sum);
+            EXPECT_EQ(window_bytes(65, 13, 4, end.screen), c.sum);
         }
-        EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), c.x, c.base), end.screen));
+        EXPECT_TRUE(shows_result(end, c.x, c.base));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
         EXPECT_TRUE(end.repeat);
     }
-}
-
-// Several repetitions in a row, checked at every wait: each shows this repetition's registers and
-// codes and nothing else, the result agrees with itself, and the cursor shows only during entry.
-TEST(IndexedDemo, EveryRepetitionShowsItsOwnBits) {
-    const std::pair<std::string, std::string> codes[] = {
-        {"000", "111"}, {"111", "000"}, {"010", "101"}, {"101", "010"},
-        {"001", "001"}, {"110", "110"}, {"100", "011"}, {"011", "100"}};
-    const Key repeat_keys[] = {Enter, ch('0'), extended_key(scan::Right), ch(' '), ch('1'), ch('q'),
-                               Down,  Esc};
-    DemoRun demo(3, 2718);  // a fixed seed, so that a failure can be replayed
-    int first[8], second[8], result[8];
-    for (std::size_t k = 0; k < 8; ++k) {
-        first[k] = demo.next_wait();
-        demo.code(codes[k].first);
-        second[k] = demo.next_wait();
-        demo.code(codes[k].second);
-        result[k] = demo.next_wait();
-        demo.type(repeat_keys[k]);
-    }
-    int menu_wait = demo.next_wait();
-    demo.finish();
-    ASSERT_FALSE(HasFatalFailure());
-
-    bool row_changed[9] = {};
-    for (std::size_t k = 0; k < 8; ++k) {
-        const auto& [x, base] = codes[k];
-        SCOPED_TRACE("repetition " + std::to_string(k + 1) + ", X " + x + ", Aб " + base);
-        const WaitMoment& entry = demo.at(first[k]);
-        const WaitMoment& base_entry = demo.at(second[k]);
-        const WaitMoment& end = demo.at(result[k]);
-        EXPECT_TRUE(window_shows_only(indexed_entry(registers_of(entry)), entry.screen));
-        EXPECT_TRUE(
-            window_shows_only(indexed_base_entry(registers_of(base_entry), x), base_entry.screen));
-        EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), x, base), end.screen));
-        expect_result_agrees_with_itself(end.screen);
-        EXPECT_TRUE(end.repeat);
-        const bool cursor_shown[] = {true, true, true, false, true, true, true, false, false};
-        for (int wait = first[k]; wait <= result[k]; ++wait)
-            EXPECT_EQ(demo.at(wait).screen.cursor_visible, cursor_shown[wait - first[k]])
-                << "wait " << wait;
-        if (k == 0) continue;
-        const WaitMoment& previous = demo.at(result[k - 1]);
-        for (std::size_t i = 1; i <= 8; ++i)
-            row_changed[i] |= !(previous.index_registers[i] == entry.index_registers[i]);
-    }
-    // Every register is refilled in every repetition, so each changes at some point.
-    for (std::size_t i = 1; i <= 8; ++i)
-        EXPECT_TRUE(row_changed[i]) << "register " << i;
-    expect_back_at_the_menu(demo.at(menu_wait));
-}
-
-TEST(IndexedDemo, EscInsideTheFieldsIsIgnored) {
-    DemoRun demo(3);
-    for (const Key& key : {Esc, ch('0'), Esc, ch('1'), ch('1'), Esc, Enter, Esc, ch('1'), Esc,
-                           ch('0'), Esc, ch('0'), Esc, Enter})
-        demo.type(key);
-    int result = demo.next_wait();
-    demo.finish();
-    const WaitMoment& end = demo.at(result);
-    EXPECT_TRUE(end.repeat);
-    EXPECT_TRUE(window_shows_only(indexed_result(registers_of(end), "011", "100"), end.screen));
-}
-
-TEST(IndexedDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 3,
-         .seed = 1414,  // a fixed seed: new contents are then certain, not only likely
-         .codes = {"010", "111"},
-         .entry_screen = [](const WaitMoment& m) { return indexed_entry(registers_of(m)); },
-         .field_column = 34,
-         .field_row = 7,
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 EXPECT_TRUE(rows_differ(result.index_registers, next.index_registers));
-             }},
-        // Alt+N's scan code is the code of the digit 1: it must not reach the new field.
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"1", ch('1')},
-         {"Up", Up},
-         {"Alt+N", extended_key(49)},
-         {"z", ch('z')}});
 }
 
 }  // namespace

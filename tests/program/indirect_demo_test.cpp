@@ -1,31 +1,26 @@
-// Menu item 2, indirect register addressing, through the scripted device: the screen, the marks of
-// the register row and of the memory row, and the repetitions.
+// Menu item 2, indirect register addressing, through the scripted device: the marks of the register
+// row and of the memory row, and the upper memory rows' own bits. What every demonstration does
+// alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "tests/support/demo_run.h"
-#include "tests/support/demo_screens.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/screen_expectations.h"
 
 namespace {
 
-// The tables the screen shows: the eight registers and the sixteen memory cells.
-ScreenPicture entry_of(const WaitMoment& moment) {
-    return indirect_entry(table_digits(moment.registers), table_digits(moment.memory));
-}
-
-ScreenPicture result_of(const WaitMoment& moment, const std::string& code) {
-    return indirect_result(table_digits(moment.registers), table_digits(moment.memory), code);
+// The result for `code` with the tables that `moment` holds, on its screen.
+testing::AssertionResult shows_result(const WaitMoment& moment, const std::string& code) {
+    return demo_shows(2, "result", moment, {{"code", code}});
 }
 
 // The one window row among `first`..`last` that holds `text` at `column`, or 0.
 int row_holding(const ScreenModel& screen, std::string_view text, int column, int first, int last) {
     int found = 0;
     for (int row = first; row <= last; ++row)
-        if (window_text(screen, column, row, int(text.size())) == text) {
+        if (window_bytes(column, row, int(text.size()), screen) == text) {
             if (found != 0) return 0;
             found = row;
         }
@@ -35,41 +30,30 @@ int row_holding(const ScreenModel& screen, std::string_view text, int column, in
 // What the result says read from the screen alone: the typed code, the marked register's yellow
 // digits, the memory row they name, and the operand repeated beside the table.
 void expect_result_agrees_with_itself(const ScreenModel& screen) {
-    std::string typed = window_text(screen, 34, 7, 3);
-    EXPECT_TRUE(span_in(screen, 34, 7, 3, colours(15, 5)));
+    std::string typed = window_bytes(34, 7, 3, screen);
+    EXPECT_TRUE(window_span_has(34, 7, 3, colours(15, 5), screen));
     int y1 = row_holding(screen, "Aк >>"_cp, 3, 1, 22);
     ASSERT_EQ(y1, value_of_digits(typed) + 14) << window_picture(screen);
-    EXPECT_EQ(window_text(screen, 12, y1, 3), typed);
-    EXPECT_TRUE(span_in(screen, 12, y1, 3, colours(14, 0)));
-    std::string contents = window_text(screen, 21, y1, 4);
-    EXPECT_TRUE(span_in(screen, 21, y1, 4, colours(14, 0)));
+    EXPECT_EQ(window_bytes(12, y1, 3, screen), typed);
+    EXPECT_TRUE(window_span_has(12, y1, 3, colours(14, 0), screen));
+    std::string contents = window_bytes(21, y1, 4, screen);
+    EXPECT_TRUE(window_span_has(21, y1, 4, colours(14, 0), screen));
 
     int y2 = row_holding(screen, "операнд <"_cp, 45, 1, 22);
     ASSERT_EQ(y2, value_of_digits(contents) + 6) << window_picture(screen);
-    EXPECT_EQ(window_text(screen, 58, y2, 4), contents);
-    EXPECT_TRUE(span_in(screen, 58, y2, 4, colours(14, 0)));
-    EXPECT_TRUE(span_in(screen, 68, y2, 4, colours(14, 0)));
-    EXPECT_EQ(window_text(screen, 45, y2 + 1, 2), "= ");
-    EXPECT_EQ(window_text(screen, 47, y2 + 1, 4), window_text(screen, 68, y2, 4));
+    EXPECT_EQ(window_bytes(58, y2, 4, screen), contents);
+    EXPECT_TRUE(window_span_has(58, y2, 4, colours(14, 0), screen));
+    EXPECT_TRUE(window_span_has(68, y2, 4, colours(14, 0), screen));
+    EXPECT_EQ(window_bytes(45, y2 + 1, 2, screen), "= ");
+    EXPECT_EQ(window_bytes(47, y2 + 1, 4, screen), window_bytes(68, y2, 4, screen));
     // Exactly one memory row and one register row are yellow.
     int yellow_memory_rows = 0, yellow_register_rows = 0;
     for (int row = 6; row <= 21; ++row)
-        yellow_memory_rows += span_in(screen, 68, row, 4, colours(14, 0));
+        yellow_memory_rows += window_span_has(68, row, 4, colours(14, 0), screen);
     for (int row = 14; row <= 21; ++row)
-        yellow_register_rows += span_in(screen, 21, row, 4, colours(14, 0));
+        yellow_register_rows += window_span_has(21, row, 4, colours(14, 0), screen);
     EXPECT_EQ(yellow_memory_rows, 1);
     EXPECT_EQ(yellow_register_rows, 1);
-}
-
-TEST(IndirectDemo, ScreenBeforeEntry) {
-    DemoRun demo(2);
-    int entry = demo.next_wait();
-    demo.finish();
-    const WaitMoment& start = demo.at(entry);
-    EXPECT_TRUE(window_shows_only(entry_of(start), start.screen));
-    EXPECT_TRUE(start.screen.cursor_visible);
-    EXPECT_EQ(window_cursor_column(start.screen), 34);
-    EXPECT_EQ(window_cursor_row(start.screen), 7);
 }
 
 TEST(IndirectDemo, RegisterAddressMarksItsRow) {
@@ -81,9 +65,9 @@ TEST(IndirectDemo, RegisterAddressMarksItsRow) {
         int result = demo.next_wait();
         demo.finish();
         const WaitMoment& end = demo.at(result);
-        EXPECT_EQ(window_text(end.screen, 3, row, 5), "Aк >>"_cp);
-        EXPECT_EQ(window_text(end.screen, 30, row, 8), ">> Aисп "_cp);
-        EXPECT_TRUE(window_shows_only(result_of(end, code), end.screen));
+        EXPECT_EQ(window_bytes(3, row, 5, end.screen), "Aк >>"_cp);
+        EXPECT_EQ(window_bytes(30, row, 8, end.screen), ">> Aисп "_cp);
+        EXPECT_TRUE(shows_result(end, code));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
         EXPECT_TRUE(end.repeat);
@@ -116,102 +100,42 @@ TEST(IndirectDemo, OperandBesideTheFirstAndTheLastMemoryRow) {
         const WaitMoment& end = demo.at(result);
         const ScreenModel& s = end.screen;
         int y2 = c.operand_row;
-        EXPECT_EQ(window_text(s, 45, y2, 9), "операнд <"_cp);
-        EXPECT_EQ(window_text(s, 77, y2, 2), "< "_cp);
-        EXPECT_EQ(window_text(s, 45, y2 + 1, 6),
+        EXPECT_EQ(window_bytes(45, y2, 9, s), "операнд <"_cp);
+        EXPECT_EQ(window_bytes(77, y2, 2, s), "< "_cp);
+        EXPECT_EQ(window_bytes(45, y2 + 1, 6, s),
                   "= " + digits_of(end.memory[std::size_t(value_of_digits(c.contents) + 1)]));
-        EXPECT_TRUE(window_shows_only(result_of(end, c.code), s));
+        EXPECT_TRUE(shows_result(end, c.code));
         // Not scrolled: the window's first row is still blank and the title box still below it.
-        EXPECT_EQ(window_text(s, 1, 1, 78), std::string(78, ' '));
-        EXPECT_EQ(window_text(s, 27, 2, 23), "┌─────────────────────┐"_cp);
-        EXPECT_EQ(window_text(s, 55, 22, 21), "└────────┴──────────┘"_cp);
+        EXPECT_EQ(window_bytes(1, 1, 78, s), std::string(78, ' '));
+        EXPECT_EQ(window_bytes(27, 2, 23, s), "┌─────────────────────┐"_cp);
+        EXPECT_EQ(window_bytes(55, 22, 21, s), "└────────┴──────────┘"_cp);
     }
 }
 
-// Several repetitions in a row, each checked at every wait: the screen shows this repetition's
-// tables and nothing else, the result agrees with itself, the cursor shows only during entry.
-TEST(IndirectDemo, EveryRepetitionShowsItsOwnBits) {
-    const std::string codes[] = {"000", "111", "011", "100", "001", "110", "101", "010"};
-    const Key repeat_keys[] = {Enter, ch('1'), Down, ch(' '), ch('0'), ch('a'), Up, Esc};
+// Memory rows 9-16 are bits of their own, no copy of the registers of this repetition or of the
+// one before.
+TEST(IndirectDemo, TheUpperMemoryRowsAreNoCopyOfTheRegisters) {
     DemoRun demo(2, 4242);  // a fixed seed, so that a failure can be replayed
-    int first[8], result[8];
-    for (std::size_t k = 0; k < 8; ++k) {
-        first[k] = demo.next_wait();
-        demo.code(codes[k]);
-        result[k] = demo.next_wait();
-        demo.type(repeat_keys[k]);
+    int entries[8];
+    for (int& entry : entries) {
+        entry = demo.next_wait();
+        demo.code("101");
+        demo.type(Enter);
     }
-    int menu_wait = demo.next_wait();
     demo.finish();
     ASSERT_FALSE(HasFatalFailure());
-
-    // Every row is refilled in every repetition, so each changes at some point; and memory rows
-    // 9-16 are bits of their own, no copy of the registers of this or the previous repetition.
-    bool register_row_changed[9] = {}, memory_row_changed[17] = {};
     for (std::size_t k = 0; k < 8; ++k) {
-        SCOPED_TRACE("repetition " + std::to_string(k + 1) + ", code " + codes[k]);
-        const WaitMoment& entry = demo.at(first[k]);
-        const WaitMoment& end = demo.at(result[k]);
-        EXPECT_TRUE(window_shows_only(entry_of(entry), entry.screen));
-        for (int wait = first[k]; wait <= result[k]; ++wait)
-            EXPECT_EQ(demo.at(wait).screen.cursor_visible, wait < first[k] + 3) << "wait " << wait;
-        EXPECT_TRUE(window_shows_only(result_of(end, codes[k]), end.screen));
-        expect_result_agrees_with_itself(end.screen);
-        EXPECT_TRUE(end.repeat);
-
+        SCOPED_TRACE("repetition " + std::to_string(k + 1));
+        const WaitMoment& entry = demo.at(entries[k]);
+        const WaitMoment& previous = demo.at(entries[k == 0 ? 0 : k - 1]);
         bool unlike_registers = false, unlike_previous_registers = k == 0;
-        for (std::size_t i = 1; i <= 8; ++i)
-            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
-        EXPECT_TRUE(unlike_registers);
-        if (k == 0) continue;
-        const WaitMoment& previous = demo.at(result[k - 1]);
         for (std::size_t i = 1; i <= 8; ++i) {
-            register_row_changed[i] |= !(previous.registers[i] == entry.registers[i]);
+            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
             unlike_previous_registers |= !(entry.memory[8 + i] == previous.registers[i]);
         }
-        for (std::size_t i = 1; i <= 16; ++i)
-            memory_row_changed[i] |= !(previous.memory[i] == entry.memory[i]);
+        EXPECT_TRUE(unlike_registers);
         EXPECT_TRUE(unlike_previous_registers);
     }
-    for (std::size_t i = 1; i <= 8; ++i)
-        EXPECT_TRUE(register_row_changed[i]) << "register " << i;
-    for (std::size_t i = 1; i <= 16; ++i)
-        EXPECT_TRUE(memory_row_changed[i]) << "memory " << i;
-    expect_back_at_the_menu(demo.at(menu_wait));
-}
-
-TEST(IndirectDemo, EscInsideTheFieldIsIgnored) {
-    DemoRun demo(2);
-    for (const Key& key : {Esc, ch('1'), Esc, ch('0'), Esc, ch('1'), Esc, Enter})
-        demo.type(key);
-    int result = demo.next_wait();
-    demo.finish();
-    const WaitMoment& end = demo.at(result);
-    EXPECT_TRUE(end.repeat);
-    EXPECT_EQ(window_text(end.screen, 3, 19, 5), "Aк >>"_cp);
-    EXPECT_TRUE(window_shows_only(result_of(end, "101"), end.screen));
-}
-
-TEST(IndirectDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
-    expect_keys_after_result(
-        {.item = 2,
-         .seed = 1732,  // a fixed seed: new contents are then certain, not only likely
-         .codes = {"110"},
-         .entry_screen = entry_of,
-         .field_column = 34,
-         .field_row = 7,
-         .expect_refilled =
-             [](const WaitMoment& result, const WaitMoment& next) {
-                 EXPECT_TRUE(rows_differ(result.registers, next.registers));
-             }},
-        // Alt+B's scan code is the code of the digit 0: it must not reach the new field.
-        {{"Esc", Esc},
-         {"Enter", Enter},
-         {"1", ch('1')},
-         {"0", ch('0')},
-         {"Down", Down},
-         {"Alt+B", extended_key(48)},
-         {"Space", ch(' ')}});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "shell/startup.h"
 #include "tests/support/program_runner.h"
 
@@ -63,15 +65,15 @@ void expect_menu(int selected) {
         EXPECT_TRUE(window_span_has(p.column, p.row, int(p.text.size()), p.attr))
             << p.column << "," << p.row;
     }
-    for (int item = 1; item <= 5; ++item) {
-        std::string_view caption = MenuCaptions[item - 1];
-        int row = MenuRows[item - 1], length = int(caption.size());
+    for (std::uint8_t item = 1; item <= MethodCount; ++item) {
+        std::string_view caption = method_of(item).caption;
+        int row = menu_row(item), length = int(caption.size());
         EXPECT_EQ(window_bytes(10, row, length), caption);
         TextAttribute attr = colours(3, item == selected ? 1 : 0);
-        EXPECT_TRUE(window_span_has(10, row, length, attr)) << item;
+        EXPECT_TRUE(window_span_has(10, row, length, attr)) << int(item);
         // the bar is exactly as long as the caption
-        EXPECT_EQ(window_attribute(9, row) & 0x70, 0) << item;
-        EXPECT_EQ(window_attribute(10 + length, row) & 0x70, 0) << item;
+        EXPECT_EQ(window_attribute(9, row) & 0x70, 0) << int(item);
+        EXPECT_EQ(window_attribute(10 + length, row) & 0x70, 0) << int(item);
     }
     EXPECT_FALSE(Screen.cursor_visible);
     EXPECT_EQ(Screen.cells[24][0], (Cell{' ', 7}));
@@ -82,21 +84,26 @@ TEST(Menu, DrawnCellByCellWithTheBarOnItemOne) {
     run.pass_title_and_theory();
     run.run();
     expect_menu(1);
-    EXPECT_EQ(MenuCaptions[4].back(), ' ');  // item 5's trailing blank is on the bar too
-    for (int row : {1, 5, 7, 9, 11, 13, 15, 16, 20, 21, 22}) {
+    EXPECT_EQ(method_of(5).caption.back(), ' ');  // item 5's trailing blank is on the bar too
+    // The items stand on every second row from row 6; every other row outside the boxes is blank.
+    std::set<int> drawn_rows = {2, 3, 4, 17, 18, 19};
+    for (std::uint8_t item = 1; item <= MethodCount; ++item) {
+        EXPECT_EQ(menu_row(item), 6 + 2 * (item - 1)) << int(item);
+        drawn_rows.insert(menu_row(item));
+    }
+    for (int row = 1; row <= 22; ++row) {
+        if (drawn_rows.count(row) != 0) continue;
         EXPECT_EQ(window_bytes(1, row, 78), std::string(78, ' ')) << row;
         EXPECT_TRUE(window_span_has(1, row, 78, colours(Screen.cells[row][1].attr & 15, 0)));
     }
 }
 
 TEST(Menu, UpAndDownWrapAround) {
+    const int last = MethodCount;
+    const std::vector<Key> down_to_last(last - 1, Down), down_past_last(last, Down);
     const std::pair<std::vector<Key>, int> cases[] = {
-        {{Down}, 2},
-        {{Down, Down, Down, Down}, 5},
-        {{Down, Down, Down, Down, Down}, 1},
-        {{Up}, 5},
-        {{Up, Up}, 4},
-        {{Up, Down}, 1},
+        {{Down}, 2},  {down_to_last, last}, {down_past_last, 1},
+        {{Up}, last}, {{Up, Up}, last - 1}, {{Up, Down}, 1},
     };
     for (const auto& [keys, selected] : cases) {
         ProgramSetup run;

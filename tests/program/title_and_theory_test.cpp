@@ -2,6 +2,7 @@
 // that file cannot be read, through the scripted device.
 #include "shell/title_and_theory.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -377,6 +380,65 @@ TEST(TheoryPages, ReadOnlyTheSixtyLinesWhileThePagesAreShown) {
     EXPECT_EQ(positions[4], -1) << "still open in the menu";
 }
 
+// A run that the device ends while the pages are shown ends as a process does: the theory file
+// does not stay open behind it, however many runs there are.
+TEST(TheoryPages, ARunEndedOnAPageLeavesNoDescriptorBehind) {
+    ProgramSetup run;
+    const fs::path file = fs::canonical(run.directory.path()) / "wm.h";
+    auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = descriptors();
+    for (int runs = 0; runs < 3; ++runs) {
+        ScriptedDevice device;
+        device.type_each({Space, Space});  // the script runs out on page 2
+        long long position = -2;
+        device.on_wait = [&] { position = open_position(file); };
+        EXPECT_FALSE(run_scripted(device, run.directory.path()).ended);
+        EXPECT_GE(position, 0) << "the file was not open on page 2";
+        EXPECT_EQ(open_position(file), -1) << "run " << runs + 1 << " left the file open";
+    }
+    EXPECT_EQ(descriptors(), before);
+}
+
+// A named pipe whose writer hands the text over in pieces, cut anywhere (a CR and its LF too),
+// shows the same pages as a file with that text.
+TEST(TheoryPages, APipeIsReadAsAFile) {
+    const std::string text = numbered_theory(60);
+    auto pages_of = [](ProgramSetup& run) {
+        Recorder recorder(run.device);
+        run.pass_title_and_theory();
+        EXPECT_FALSE(run.run().ended);
+        return recorder.shots;
+    };
+    ProgramSetup from_file;
+    const std::vector<ScreenModel> expected = pages_of(from_file);
+
+    ProgramSetup from_pipe;
+    const std::string fifo = from_pipe.directory.path() + "/wm.h";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        for (std::size_t at = 0, piece = 1; fd >= 0 && at < text.size(); at += piece++) {
+            if (write(fd, text.data() + at, std::min(piece, text.size() - at)) < 0) break;
+            usleep(200);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    const std::vector<ScreenModel> shots = pages_of(from_pipe);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ASSERT_EQ(shots.size(), 5u);
+    ASSERT_EQ(expected.size(), 5u);
+    for (std::size_t i = 1; i <= 3; ++i)
+        EXPECT_EQ(std::memcmp(&shots[i].cells, &expected[i].cells, sizeof Screen.cells), 0)
+            << "page " << i;
+    EXPECT_EQ(stage_of(shots[4]), Stage::Menu);
+}
+
 // ---- The run-time error report -----------------------------------------------------------------
 
 struct ErrorResult {
@@ -388,6 +450,7 @@ struct ErrorResult {
     bool cursor_hidden = false;
     int waits = 0;
     char report[64] = {};
+    char note[512] = {};
 };
 
 // Runs the program in `directory` with one key for the title page.
@@ -405,11 +468,14 @@ ErrorResult run_to_the_report(const std::string& directory) {
     result.cursor_hidden = !Screen.cursor_visible;
     result.waits = device.waits;
     std::strncpy(result.report, outcome.report.c_str(), sizeof result.report - 1);
+    std::strncpy(result.note, outcome.note.c_str(), sizeof result.note - 1);
     return result;
 }
 
 // The same, in a child process prepared by `prepare` (dropping privileges, using up descriptors),
-// so that the test process keeps its own.
+// so that the test process keeps its own. The child goes into the directory first: once it is
+// someone else, the directory it came from (a build directory in a private home) may be closed
+// to it, and the run goes back to where it started.
 ErrorResult run_to_the_report_in_child(const std::string& directory,
                                        const std::function<bool()>& prepare) {
     int channel[2];
@@ -418,8 +484,8 @@ ErrorResult run_to_the_report_in_child(const std::string& directory,
     if (child == 0) {
         close(channel[0]);
         ErrorResult result;
-        if (prepare())
-            result = run_to_the_report(directory);
+        if (chdir(directory.c_str()) == 0 && prepare())
+            result = run_to_the_report(".");
         else
             result.prepared = false;
         ssize_t ignored = write(channel[1], &result, sizeof result);
@@ -465,6 +531,9 @@ struct ErrorCase {
     // Runs the case in a child prepared by this; none: in this process.
     std::function<bool()> prepare_child;
     int number;
+    // The cause in the line on standard error, in Russian and in English.
+    const char* cause_ru;
+    const char* cause_en;
 };
 
 class TheoryFileErrors : public testing::TestWithParam<ErrorCase> {};
@@ -493,36 +562,43 @@ TEST_P(TheoryFileErrors, EndTheRunWithTheReportAfterTheTitlePage) {
     EXPECT_EQ(result.waits, 1) << "only the title page waited for a key";
     EXPECT_TRUE(result.title_page_kept) << "something was drawn after the title page";
     EXPECT_TRUE(result.cursor_hidden);
+    const std::string where = fs::canonical(directory.path()).string();
+    EXPECT_EQ(std::string(result.note), std::string("addrmodes: wm.h: ") + c.cause_ru + " в " +
+                                            where + " / " + c.cause_en + " in " + where + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, TheoryFileErrors,
-    testing::Values(ErrorCase{"Missing", [](const ScratchDirectory&) {}, {}, 2},
-                    ErrorCase{"DanglingSymbolicLink",
-                              [](const ScratchDirectory& d) {
-                                  fs::create_symlink("nowhere", fs::path(d.path()) / "wm.h");
-                              },
-                              {},
-                              2},
-                    ErrorCase{"Directory",
-                              [](const ScratchDirectory& d) {
-                                  fs::create_directory(fs::path(d.path()) / "wm.h");
-                              },
-                              {},
-                              5},
-                    // Root reads every file: the case runs in a child as the unprivileged user
-                    // "nobody", for whom mode 000 denies the read.
-                    ErrorCase{"Unreadable",
-                              [](const ScratchDirectory& d) {
-                                  d.write_file("wm.h", numbered_theory(60));
-                                  fs::permissions(fs::path(d.path()) / "wm.h", fs::perms::none);
-                              },
-                              [] { return geteuid() != 0 || become_nobody(); }, 5},
-                    ErrorCase{"TooManyOpenFiles",
-                              [](const ScratchDirectory& d) {
-                                  d.write_file("wm.h", numbered_theory(60));
-                              },
-                              use_up_descriptors, 4}),
+    testing::Values(
+        ErrorCase{
+            "Missing", [](const ScratchDirectory&) {}, {}, 2, "нет такого файла", "no such file"},
+        ErrorCase{"DanglingSymbolicLink",
+                  [](const ScratchDirectory& d) {
+                      fs::create_symlink("nowhere", fs::path(d.path()) / "wm.h");
+                  },
+                  {},
+                  2,
+                  "нет такого файла",
+                  "no such file"},
+        ErrorCase{
+            "Directory",
+            [](const ScratchDirectory& d) { fs::create_directory(fs::path(d.path()) / "wm.h"); },
+            {},
+            5,
+            "это каталог, а не файл",
+            "a directory, not a file"},
+        // Root reads every file: the case runs in a child as the unprivileged user
+        // "nobody", for whom mode 000 denies the read.
+        ErrorCase{"Unreadable",
+                  [](const ScratchDirectory& d) {
+                      d.write_file("wm.h", numbered_theory(60));
+                      fs::permissions(fs::path(d.path()) / "wm.h", fs::perms::none);
+                  },
+                  [] { return geteuid() != 0 || become_nobody(); }, 5, "нет доступа",
+                  "permission denied"},
+        ErrorCase{"TooManyOpenFiles",
+                  [](const ScratchDirectory& d) { d.write_file("wm.h", numbered_theory(60)); },
+                  use_up_descriptors, 4, "слишком много открытых файлов", "too many open files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,40 @@
 #include "tests/support/demo_run.h"
 
+#include <cstddef>
+
 #include "machine/random_source.h"
+
+namespace {
+
+// The screens of the demonstrations in the expectations file, menu item 1 first.
+const char* const DemoScreenNames[] = {
+    "direct addressing", "indirect register addressing", "indexed register addressing",
+    "relative addressing by combination", "relative-indexed addressing"};
+
+// Rows 1..count of `table` as the values "<name> <address>", the address in `address_bits`
+// binary digits as the table's address column shows it.
+template <std::size_t Rows, std::size_t N>
+void add_table(ScreenValues& values, const std::string& name, const BitTable<Rows, N>& table,
+               std::size_t count, int address_bits) {
+    for (std::size_t row = 1; row <= count; ++row)
+        values[name + " " + binary_digits(static_cast<int>(row - 1), address_bits)] =
+            digits_of(table[row]);
+}
+
+}  // namespace
+
+void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+                       std::function<void()> also) {
+    device.on_wait = [&moments, also = std::move(also)] {
+        moments.push_back({Screen, MemoryCells, RegisterFile, IndexRegisters3, BaseRegisters7,
+                           EntryCodes, SumBits, RepeatDemo});
+        if (also) also();
+    };
+}
 
 DemoRun::DemoRun(int item, std::uint32_t seed, TextAttribute startup) {
     record_every_wait(run.device, moments, [this, seed, startup] {
-        if (window_text(Screen, 36, 3, 4) == "Меню"_cp) {
+        if (window_bytes(36, 3, 4) == "Меню"_cp) {
             seed_random_source(seed);
             Screen.startup_attribute = startup;
         }
@@ -34,12 +64,43 @@ void DemoRun::finish() {
     ASSERT_EQ(static_cast<int>(moments.size()), next_wait()) << window_picture();
 }
 
-int window_cursor_column(const ScreenModel& screen) {
-    return screen.cursor_column - screen.window_left + 1;
+ScreenValues table_values(int item, const WaitMoment& moment) {
+    ScreenValues values;
+    switch (item) {
+        case 1:
+            add_table(values, "memory", moment.memory, 8, 3);
+            break;
+        case 2:
+            add_table(values, "register", moment.registers, 8, 3);
+            add_table(values, "memory", moment.memory, 16, 4);
+            break;
+        case 3:
+            add_table(values, "index register", moment.index_registers, 8, 3);
+            break;
+        case 4:
+            add_table(values, "base register", moment.base_registers, 8, 3);
+            break;
+        case 5:  // its base registers are the register memory, its index registers memory rows
+            add_table(values, "base register", moment.registers, 8, 3);
+            add_table(values, "index register", moment.memory, 8, 3);
+            break;
+    }
+    return values;
 }
 
-int window_cursor_row(const ScreenModel& screen) {
-    return screen.cursor_row - screen.window_top + 1;
+testing::AssertionResult demo_shows(int item, std::string_view which, const WaitMoment& moment,
+                                    const ScreenValues& given, int startup_background) {
+    return demo_shows_on(moment.screen, item, which, moment, given, startup_background);
+}
+
+testing::AssertionResult demo_shows_on(const ScreenModel& screen, int item, std::string_view which,
+                                       const WaitMoment& tables, const ScreenValues& given,
+                                       int startup_background) {
+    ScreenValues values = table_values(item, tables);
+    for (const auto& [name, digits] : given)
+        values[name] = digits;
+    std::string name = std::string(DemoScreenNames[item - 1]) + ", " + std::string(which);
+    return model_shows(name, values, screen, startup_background);
 }
 
 void expect_cursors(const DemoRun& demo, int field_row, std::initializer_list<CursorAt> cursors) {
@@ -47,56 +108,13 @@ void expect_cursors(const DemoRun& demo, int field_row, std::initializer_list<Cu
         const ScreenModel& screen = demo.at(cursor.wait).screen;
         EXPECT_EQ(screen.cursor_visible, cursor.visible) << "wait " << cursor.wait;
         if (cursor.visible) {
-            EXPECT_EQ(window_cursor_column(screen), cursor.column) << "wait " << cursor.wait;
-            EXPECT_EQ(window_cursor_row(screen), field_row) << "wait " << cursor.wait;
+            EXPECT_EQ(cursor_window_column(screen), cursor.column) << "wait " << cursor.wait;
+            EXPECT_EQ(cursor_window_row(screen), field_row) << "wait " << cursor.wait;
         }
     }
-}
-
-bool span_in(const ScreenModel& screen, int column, int row, int length, TextAttribute attr) {
-    for (int i = 0; i < length; ++i)
-        if (window_colours(screen, column + i, row) != attr) return false;
-    return true;
 }
 
 void expect_back_at_the_menu(const WaitMoment& moment) {
-    EXPECT_TRUE(menu_bar_on(1, moment.screen));
+    EXPECT_TRUE(model_shows("menu", {}, moment.screen));
     EXPECT_FALSE(moment.repeat);
-    EXPECT_FALSE(moment.screen.cursor_visible);
-}
-
-void expect_keys_after_result(const RepetitionEnd& demo, std::initializer_list<NamedKey> keys) {
-    for (const NamedKey& key : keys) {
-        SCOPED_TRACE(key.name);
-        DemoRun run(demo.item, demo.seed);
-        for (const std::string& code : demo.codes)
-            run.code(code);
-        int result = run.next_wait();
-        run.type(key.key);
-        int after = run.next_wait();
-        const bool back_to_menu = key.key == Esc;
-        if (back_to_menu) {
-            // The redrawn menu's bar starts on item 1 again, so these keys open the item again.
-            for (int i = 1; i < demo.item; ++i)
-                run.type(Down);
-            run.type(Enter);
-        }
-        int entry = run.next_wait();
-        run.finish();
-        if (testing::Test::HasFatalFailure()) return;
-
-        const WaitMoment& next = run.at(after);
-        if (back_to_menu) {
-            expect_back_at_the_menu(next);
-        } else {
-            EXPECT_EQ(after, entry);
-            demo.expect_refilled(run.at(result), next);
-        }
-        const WaitMoment& fresh = run.at(entry);
-        EXPECT_TRUE(fresh.repeat);
-        EXPECT_TRUE(window_shows_only(demo.entry_screen(fresh), fresh.screen));
-        EXPECT_TRUE(fresh.screen.cursor_visible);
-        EXPECT_EQ(window_cursor_column(fresh.screen), demo.field_column);
-        EXPECT_EQ(window_cursor_row(fresh.screen), demo.field_row);
-    }
 }

@@ -1,6 +1,6 @@
 // A demonstration run through the scripted device from the menu, one key per wait, with the
-// screen and the machine's tables kept at every wait; and the checks that every demonstration
-// shares: the key after a result, Esc back to the menu or any other key for a new repetition.
+// screen and the machine's tables kept at every wait; the demonstrations' screens of the
+// expectations file checked on a kept screen; the cursor at each wait; back at the menu.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,25 @@
 #include <vector>
 
 #include "console/console.h"
+#include "machine/machine.h"
+#include "tests/support/bit_rows.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/screen_expectations.h"
+
+// The screen and the machine's tables as they were when the program waited for a key.
+struct WaitMoment {
+    ScreenModel screen;
+    BitTable<16, 4> memory;
+    BitTable<8, 4> registers;
+    BitTable<8, 3> index_registers;
+    BitTable<8, 7> base_registers;
+    BitTable<3, 3> codes;
+    BitTable<1, 6> sum;
+    bool repeat;
+};
+// Appends a WaitMoment to `moments` at every wait of `device`, then calls `also` if it is set.
+void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+                       std::function<void()> also = {});
 
 // Leads to menu item `item` and opens it. While the menu waits, the random source is seeded with
 // `seed`, so that a run's fills are known, and the start-up attribute is made `startup`, as a
@@ -35,6 +52,19 @@ struct DemoRun {
     void finish();
 };
 
+// The screen `which` ("entry", "result", ...) of menu item `item` in the expectations file, with
+// the tables that `moment` holds and the values in `given` (the typed codes), on the moment's
+// screen; the index row and the adder of relative-indexed addressing on `startup_background`.
+testing::AssertionResult demo_shows(int item, std::string_view which, const WaitMoment& moment,
+                                    const ScreenValues& given = {}, int startup_background = 0);
+// The same on `screen`, with the tables that `tables` holds.
+testing::AssertionResult demo_shows_on(const ScreenModel& screen, int item, std::string_view which,
+                                       const WaitMoment& tables, const ScreenValues& given = {},
+                                       int startup_background = 0);
+// The values of the tables that menu item `item` shows, named as the expectations file names
+// them ("memory 000", ...).
+ScreenValues table_values(int item, const WaitMoment& moment);
+
 // Where the cursor stands at a wait: shown in window column `column` of the field row, or hidden.
 struct CursorAt {
     int wait;
@@ -43,13 +73,6 @@ struct CursorAt {
 };
 // Each wait's cursor as `cursors` says, the fields on window row `field_row`.
 void expect_cursors(const DemoRun& demo, int field_row, std::initializer_list<CursorAt> cursors);
-
-// The cursor's window position on `screen`.
-int window_cursor_column(const ScreenModel& screen);
-int window_cursor_row(const ScreenModel& screen);
-
-// True when `length` cells from window (column, row) of `screen` all carry `attr`.
-bool span_in(const ScreenModel& screen, int column, int row, int length, TextAttribute attr);
 
 // Whether any of rows 1..count differs between the two tables.
 template <std::size_t Rows, std::size_t N>
@@ -62,26 +85,3 @@ bool rows_differ(const BitTable<Rows, N>& a, const BitTable<Rows, N>& b, std::si
 // Back at the menu after Esc: the menu with the bar on item 1, the demonstration left, the cursor
 // hidden.
 void expect_back_at_the_menu(const WaitMoment& moment);
-
-struct NamedKey {
-    const char* name;
-    Key key;
-};
-
-// One repetition of a demonstration and what a new one must show.
-struct RepetitionEnd {
-    int item;
-    std::uint32_t seed;
-    std::vector<std::string> codes;  // typed in turn, each followed by Enter
-    // The screen while the first code is to be typed, from the tables the moment holds.
-    std::function<ScreenPicture(const WaitMoment&)> entry_screen;
-    int field_column, field_row;  // the first field
-    // Checks that the new repetition's tables are refilled, not the result's.
-    std::function<void(const WaitMoment& result, const WaitMoment& next)> expect_refilled;
-};
-
-// For each key, a run of one repetition and the key after its result. Esc: the menu with the bar
-// on item 1, the demonstration left, the cursor hidden; the item opened again from there shows
-// its entry screen. Any other key: a new repetition at once, its entry screen and nothing else
-// (no digit of the key in the field), the cursor in the first field, the tables refilled.
-void expect_keys_after_result(const RepetitionEnd& demo, std::initializer_list<NamedKey> keys);

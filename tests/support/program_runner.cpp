@@ -1,12 +1,17 @@
 #include "tests/support/program_runner.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "console/cp866.h"
 #include "shell/startup.h"
 
 ScratchDirectory::ScratchDirectory() {
@@ -28,8 +33,39 @@ void ScratchDirectory::write_file(const std::string& name, std::string_view byte
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// The descriptors open in this process, in ascending order: from /proc/self/fd, or, when no
+// descriptor is free to list them with (or /proc denies it), by trying each below the limit.
+std::vector<int> open_descriptors() {
+    std::vector<int> open;
+    if (DIR* listing = opendir("/proc/self/fd")) {
+        const int own = dirfd(listing);
+        while (const dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
+                open.push_back(std::atoi(entry->d_name));
+        closedir(listing);
+        std::sort(open.begin(), open.end());
+        return open;
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t tried = std::min<rlim_t>(limit.rlim_cur, 1 << 16);
+    for (int fd = 0; static_cast<rlim_t>(fd) < tried; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+    return open;
+}
+
+void close_descriptors_opened_since(const std::vector<int>& before) {
+    for (int fd : open_descriptors())
+        if (!std::binary_search(before.begin(), before.end(), fd)) close(fd);
+}
+
+}  // namespace
+
 RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
     auto previous = std::filesystem::current_path();
+    const std::vector<int> open_before = open_descriptors();
     std::filesystem::current_path(directory);
     attach_device(device);
     RunOutcome outcome;
@@ -43,6 +79,8 @@ RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
     } catch (const ScriptExhausted&) {
         outcome.ended = false;
     }
+    outcome.note = end_note();
+    close_descriptors_opened_since(open_before);
     std::filesystem::current_path(previous);
     return outcome;
 }
@@ -62,44 +100,50 @@ void ProgramSetup::pass_title_and_theory() {
     device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')});
 }
 
-std::vector<Key> keys_of(std::string_view typed) {
-    std::vector<Key> keys;
-    for (char c : typed)
-        keys.push_back(ch(c));
-    return keys;
-}
-
-std::string screen_bytes(int column, int row, int length) {
+std::string screen_bytes(int column, int row, int length, const ScreenModel& screen) {
     std::string bytes;
     for (int i = 0; i < length; ++i)
-        bytes += static_cast<char>(Screen.cells[row - 1][column - 1 + i].ch);
+        bytes += static_cast<char>(screen.cells[row - 1][column - 1 + i].ch);
     return bytes;
 }
 
-std::string window_bytes(int column, int row, int length) {
-    return screen_bytes(column + 1, row + 1, length);
+std::string window_bytes(int column, int row, int length, const ScreenModel& screen) {
+    return screen_bytes(column + 1, row + 1, length, screen);
 }
 
-Cell window_cell(int column, int row) {
-    return Screen.cells[row][column];
+Cell window_cell(int column, int row, const ScreenModel& screen) {
+    return screen.cells[row][column];
 }
 
-TextAttribute window_attribute(int column, int row) {
-    return window_cell(column, row).attr;
+TextAttribute window_attribute(int column, int row, const ScreenModel& screen) {
+    return window_cell(column, row, screen).attr;
 }
 
-bool window_span_has(int column, int row, int length, TextAttribute attr) {
+bool window_span_has(int column, int row, int length, TextAttribute attr,
+                     const ScreenModel& screen) {
     for (int i = 0; i < length; ++i)
-        if (window_attribute(column + i, row) != attr) return false;
+        if (window_attribute(column + i, row, screen) != attr) return false;
     return true;
 }
 
-int cursor_window_column() {
-    int column = Screen.cursor_column - Screen.window_left + 1;
+int cursor_window_column(const ScreenModel& screen) {
+    int column = screen.cursor_column - screen.window_left + 1;
     return column >= 1 && column <= 78 ? column : 0;
 }
 
-int cursor_window_row() {
-    int row = Screen.cursor_row - Screen.window_top + 1;
+int cursor_window_row(const ScreenModel& screen) {
+    int row = screen.cursor_row - screen.window_top + 1;
     return row >= 1 && row <= 22 ? row : 0;
+}
+
+std::string window_picture(const ScreenModel& screen) {
+    std::string lines;
+    for (int row = 1; row <= 22; ++row) {
+        for (int column = 1; column <= 78; ++column) {
+            const cp866::Utf8& glyph = cp866::Utf8Glyphs[window_cell(column, row, screen).ch];
+            lines.append(glyph.bytes.data(), glyph.length);
+        }
+        lines += '\n';
+    }
+    return lines;
 }

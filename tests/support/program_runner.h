@@ -30,10 +30,13 @@ struct RunOutcome {
     int exit_code = 0;
     ProcessEnd how = ProcessEnd::Restored;
     std::string report;
+    std::string note;  // the line for standard error after the report (end_note), or empty
 };
 
 // Runs the program from start-up in `directory`, with `device` attached, until it ends or the
-// device's script runs out; the working directory is given back afterwards.
+// device's script runs out; the working directory is given back afterwards. The run ends as a
+// process ends: whatever descriptor the program opened and left open (its theory file, when the
+// run ended on a theory page) is closed.
 RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory);
 
 // `lines` lines "Строка 1" ... in code page 866 with CR LF line ends.
@@ -59,19 +62,22 @@ inline const Key Backspace = character_key(KeyBackspace);
 inline const Key Up = extended_key(scan::Up);
 inline const Key Down = extended_key(scan::Down);
 inline const Key AltX = extended_key(scan::AltX);
-std::vector<Key> keys_of(std::string_view typed);  // one character key per byte
 
-// The screen model read back. Window positions: window (1, 1) is screen (2, 2).
-std::string screen_bytes(int column, int row, int length);
-std::string window_bytes(int column, int row, int length);
-TextAttribute window_attribute(int column, int row);
-Cell window_cell(int column, int row);
+// The screen model read back: the live one, or a copy kept at a wait. Window positions: window
+// (1, 1) is screen (2, 2).
+std::string screen_bytes(int column, int row, int length, const ScreenModel& screen = Screen);
+std::string window_bytes(int column, int row, int length, const ScreenModel& screen = Screen);
+Cell window_cell(int column, int row, const ScreenModel& screen = Screen);
+TextAttribute window_attribute(int column, int row, const ScreenModel& screen = Screen);
 inline constexpr TextAttribute colours(int foreground, int background) {
     return static_cast<TextAttribute>((foreground > 15 ? (foreground % 16) | 128 : foreground) |
                                       (background << 4));
 }
 // True when `length` cells from (column, row) of the window all carry `attr`.
-bool window_span_has(int column, int row, int length, TextAttribute attr);
+bool window_span_has(int column, int row, int length, TextAttribute attr,
+                     const ScreenModel& screen = Screen);
 // The window's cursor position, or (0, 0) when it stands outside the window.
-int cursor_window_column();
-int cursor_window_row();
+int cursor_window_column(const ScreenModel& screen = Screen);
+int cursor_window_row(const ScreenModel& screen = Screen);
+// The window's characters as UTF-8 lines, for failure messages.
+std::string window_picture(const ScreenModel& screen = Screen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "console/renderer.h"
 
@@ -63,10 +64,46 @@ TEST(Cp866, ScreenTextsBecomeCodePage866Bytes) {
     EXPECT_EQ("Относительная адресация по методу совмещения"_cp.size(), 44u);
 }
 
-TEST(Cp866, PcColoursMapOntoAnsiColours) {
-    const int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue and red, cyan and brown swap
-    for (int pc = 0; pc < 8; ++pc)
-        EXPECT_EQ(AnsiColour[pc], pc_to_ansi[pc]) << pc;
+// The colours the renderer asks a terminal for, on a screen that is all one attribute: the first
+// cell's SGR after the terminal is cleared.
+std::string colours_sent_for(int foreground, int background) {
+    ScreenModel model{};
+    for (auto& row : model.cells)
+        for (Cell& cell : row)
+            cell = {'X', static_cast<TextAttribute>(foreground | background << 4)};
+    TerminalShadow shadow{};
+    invalidate_shadow(shadow);
+    shadow.terminal_columns = ScreenWidth;
+    shadow.terminal_rows = DrawnRows;
+    std::string out;
+    render_frame(model, shadow, out);
+    std::size_t start = out.find("\x1b[0;");
+    return start == std::string::npos ? out : out.substr(start, out.find('m', start) + 1 - start);
+}
+
+// The PC's colour numbers are not the ANSI ones: blue and red, cyan and brown swap places.
+TEST(Cp866, PcColoursAreSentAsTheirAnsiColours) {
+    struct Row {
+        const char* name;
+        int pc;
+        const char* foreground;  // the SGR parameter for it as a foreground
+        const char* background;  // and as a background; backgrounds are 0 to 7
+    };
+    const Row rows[] = {
+        {"black", 0, "30", "40"},    {"blue", 1, "34", "44"},         {"green", 2, "32", "42"},
+        {"cyan", 3, "36", "46"},     {"red", 4, "31", "41"},          {"magenta", 5, "35", "45"},
+        {"brown", 6, "33", "43"},    {"light grey", 7, "37", "47"},   {"dark grey", 8, "90", ""},
+        {"light blue", 9, "94", ""}, {"light green", 10, "92", ""},   {"light cyan", 11, "96", ""},
+        {"light red", 12, "91", ""}, {"light magenta", 13, "95", ""}, {"yellow", 14, "93", ""},
+        {"white", 15, "97", ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(colours_sent_for(row.pc, 0), std::string("\x1b[0;") + row.foreground + ";40m")
+            << row.name << " on black";
+        if (row.pc >= 8) continue;
+        EXPECT_EQ(colours_sent_for(7, row.pc), std::string("\x1b[0;37;") + row.background + "m")
+            << "light grey on " << row.name;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "demos/indexed.h"
-#include "tests/support/screen_expectations.h"
+#include "tests/support/bit_rows.h"
 
 namespace {
 

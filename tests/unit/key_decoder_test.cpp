@@ -119,51 +119,45 @@ constexpr std::array<Key, 22> KeyOrder = {Up,   Down, Left, Right, Home,  End,  
                                           Ins,  Del,  F(1), F(2),  F(3),  F(4), F(5), F(6),
                                           F(7), F(8), F(9), F(10), F(11), F(12)};
 
+// One row per set of sequences: where several terminal families send the same bytes for every key,
+// the row names them all.
 struct Family {
-    const char* name;
+    std::vector<const char*> names;
     std::array<const char*, 22> sequences;  // in the order of KeyOrder
 };
 
 const Family Families[] = {
-    {"xterm",
+    {{"xterm", "vte_gnome_terminal"},
      {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[H",   "\033[F",  "\033[5~",  "\033[6~",
       "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
       "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"xterm_application_cursor",
+    {{"xterm_application_cursor", "konsole_application_cursor"},
      {"\033OA",   "\033OB",   "\033OD",   "\033OC",   "\033OH",   "\033OF",  "\033[5~",  "\033[6~",
       "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
       "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"xterm_modifiers",
+    {{"xterm_modifiers"},
      {"\033[1;5A",  "\033[1;2B",  "\033[1;3D",  "\033[1;6C",  "\033[1;5H",  "\033[1;2F",
       "\033[5;5~",  "\033[6;2~",  "\033[2;3~",  "\033[3;5~",  "\033[1;2P",  "\033[1;5Q",
       "\033[1;3R",  "\033[1;4S",  "\033[15;2~", "\033[17;5~", "\033[18;3~", "\033[19;6~",
       "\033[20;7~", "\033[21;8~", "\033[23;2~", "\033[24;5~"}},
-    {"vte_gnome_terminal",
-     {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[H",   "\033[F",  "\033[5~",  "\033[6~",
-      "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
-      "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"konsole_application_cursor",
-     {"\033OA",   "\033OB",   "\033OD",   "\033OC",   "\033OH",   "\033OF",  "\033[5~",  "\033[6~",
-      "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
-      "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"rxvt_unicode", {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[7~",  "\033[8~",
-                      "\033[5~",  "\033[6~",  "\033[2~",  "\033[3~",  "\033[11~", "\033[12~",
-                      "\033[13~", "\033[14~", "\033[15~", "\033[17~", "\033[18~", "\033[19~",
-                      "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"rxvt_unicode_modifiers",  // Shift ends in $, Ctrl in ^, both in @
+    {{"rxvt_unicode"}, {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[7~",  "\033[8~",
+                        "\033[5~",  "\033[6~",  "\033[2~",  "\033[3~",  "\033[11~", "\033[12~",
+                        "\033[13~", "\033[14~", "\033[15~", "\033[17~", "\033[18~", "\033[19~",
+                        "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
+    {{"rxvt_unicode_modifiers"},  // Shift ends in $, Ctrl in ^, both in @
      {"\033[a",   "\033Ob",   "\033[d",   "\033Oc",   "\033[7^",  "\033[8$",
       "\033[5^",  "\033[6$",  "\033[2@",  "\033[3$",  "\033[11^", "\033[12$",
       "\033[13@", "\033[14^", "\033[15$", "\033[17^", "\033[18@", "\033[19$",
       "\033[20^", "\033[21@", "\033[23^", "\033[24$"}},
-    {"linux_console",
+    {{"linux_console"},
      {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[1~",  "\033[4~", "\033[5~", "\033[6~",
       "\033[2~",  "\033[3~",  "\033[[A",  "\033[[B",  "\033[[C",  "\033[[D", "\033[[E", "\033[17~",
       "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"tmux",
+    {{"tmux"},
      {"\033OA",   "\033OB",   "\033OD",   "\033OC",   "\033[1~",  "\033[4~", "\033[5~",  "\033[6~",
       "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
       "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
-    {"screen",
+    {{"screen"},
      {"\033[A",   "\033[B",   "\033[D",   "\033[C",   "\033[1~",  "\033[4~", "\033[5~",  "\033[6~",
       "\033[2~",  "\033[3~",  "\033OP",   "\033OQ",   "\033OR",   "\033OS",  "\033[15~", "\033[17~",
       "\033[18~", "\033[19~", "\033[20~", "\033[21~", "\033[23~", "\033[24~"}},
@@ -177,10 +171,13 @@ struct TerminalKey {
 
 std::vector<TerminalKey> terminal_keys() {
     std::vector<TerminalKey> rows;
-    for (const Family& family : Families)
+    for (const Family& family : Families) {
+        std::string names;
+        for (const char* name : family.names)
+            names += (names.empty() ? "" : "_and_") + std::string(name);
         for (std::size_t i = 0; i < KeyOrder.size(); ++i)
-            rows.push_back(
-                {std::string(family.name) + "_" + KeyNames[i], family.sequences[i], KeyOrder[i]});
+            rows.push_back({names + "_" + KeyNames[i], family.sequences[i], KeyOrder[i]});
+    }
     return rows;
 }
 
@@ -500,15 +497,16 @@ TEST(KeyDecoderBurst, PasteOfEveryTerminalKeyMixedWithCharacters) {
         {"\r", Enter},  {"\033x", Alt('x')}, {"\xC3\xB8", Alt('x')}, {"[", Ch('[')},
         {"~", Ch('~')}, {";", Ch(';')},      {"\033[Z", Unknown},    {"O", Ch('O')},
     };
+    // Every terminal key followed by every one of these, and every one of these by every key.
     std::string stream;
     Keys expected;
-    std::size_t n = 0;
-    for (const TerminalKey& row : terminal_keys()) {
-        stream += row.bytes;
-        expected.push_back(row.expected);
-        auto [bytes, key] = between[n++ % std::size(between)];
-        stream += bytes;
-        expected.push_back(key);
+    for (auto [bytes, key] : between) {
+        for (const TerminalKey& row : terminal_keys()) {
+            stream += row.bytes;
+            expected.push_back(row.expected);
+            stream += bytes;
+            expected.push_back(key);
+        }
     }
     Terminal run;
     run.feed(stream);

@@ -7,7 +7,8 @@
 #include "console/console.h"
 #include "console/scripted_device.h"
 #include "demos/relative_indexed.h"
-#include "tests/support/screen_expectations.h"
+#include "tests/support/bit_rows.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -39,18 +40,18 @@ TEST(ThreeInputAdder, StoresAndShowsTheSixBitSum) {
         EXPECT_EQ(digits_of(SumBits[1]), c.sum);
         std::string shown;
         for (int k = 0; k < 6; ++k)
-            shown += window_text(Screen, 62 + 2 * k, 17, 1);
+            shown += window_bytes(62 + 2 * k, 17, 1);
         EXPECT_EQ(shown, c.sum) << "the result box, element 1 first";
         std::string base, index, displacement;
         for (int row = 9; row <= 12; ++row) {
-            base += window_text(Screen, 63, row, 1);
-            index += window_text(Screen, 67, row, 1);
-            if (row >= 10) displacement += window_text(Screen, 71, row, 1);
+            base += window_bytes(63, row, 1);
+            index += window_bytes(67, row, 1);
+            if (row >= 10) displacement += window_bytes(71, row, 1);
         }
         EXPECT_EQ(base, c.base);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(displacement, c.displacement) << "D's last bit level with the others'";
-        EXPECT_EQ(window_text(Screen, 71, 9, 1), " ") << "the empty top cell of D's column";
+        EXPECT_EQ(window_bytes(71, 9, 1), " ") << "the empty top cell of D's column";
         EXPECT_EQ(Screen.attribute, Screen.startup_attribute);
     }
 }

@@ -1,6 +1,8 @@
 // The screen model: every console operation's effect on cells, attribute and cursor.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_device.h"
@@ -74,6 +76,37 @@ TEST_F(ScreenModel, WritingWrapsAtTheWindowsLastColumnAndScrollsAtItsLastRow) {
     EXPECT_EQ(Screen.cursor_row, 23);
     EXPECT_EQ(at(1, 2).ch, ' ');  // outside the window nothing moved
     EXPECT_EQ(at(2, 24).attr, 0x07);
+}
+
+// write_text takes runs of glyphs at once: the screen and the cursor after it must be what
+// write_char byte by byte makes of the same text, across the window's edge and its last row.
+TEST_F(ScreenModel, WriteTextIsWriteCharByteByByte) {
+    const std::string long_run(200, 'w');
+    const struct {
+        int column, row;
+        std::string text;
+    } cases[] = {
+        {1, 1, "plain"},   {75, 3, "wraps at the edge"}, {70, 22, "scrolls\r\nand on\b\bx"},
+        {1, 20, long_run}, {78, 22, "\a\aab"},           {5, 5, std::string("a\0b\x7f\xff", 5)},
+    };
+    for (const auto& c : cases) {
+        set_background(1);
+        set_foreground(14);
+        clear_window();
+        move_to(c.column, c.row);
+        const ::ScreenModel start = Screen;
+        write_text(c.text);
+        const ::ScreenModel by_text = Screen;
+        Screen = start;
+        for (char ch : c.text)
+            write_char(static_cast<std::uint8_t>(ch));
+        for (int row = 0; row < ScreenHeight; ++row)
+            for (int column = 0; column < ScreenWidth; ++column)
+                ASSERT_EQ(by_text.cells[row][column], Screen.cells[row][column])
+                    << c.text << " at " << column + 1 << "," << row + 1;
+        EXPECT_EQ(by_text.cursor_column, Screen.cursor_column) << c.text;
+        EXPECT_EQ(by_text.cursor_row, Screen.cursor_row) << c.text;
+    }
 }
 
 TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
@@ -158,13 +191,22 @@ TEST_F(ScreenModel, ClearingUsesTheCurrentAttribute) {
 }
 
 TEST_F(ScreenModel, WriteNumberWritesPlainDecimalDigits) {
-    const std::pair<long, const char*> cases[] = {{0, "0"}, {1, "1"}, {37, "37"}, {12345, "12345"}};
+    const std::pair<long, const char*> cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {37, "37"},
+        {12345, "12345"},
+        {-7, "-7"},
+        {-1002, "-1002"},
+        {std::numeric_limits<long>::max(), "9223372036854775807"},
+        {std::numeric_limits<long>::min(), "-9223372036854775808"},
+    };
     for (const auto& [number, digits] : cases) {
         move_to(1, 1);
         clear_to_line_end();
         write_number(number);
-        EXPECT_EQ(window_bytes(1, 1, 6),
-                  std::string(digits) + std::string(6 - strlen(digits), ' '));
+        EXPECT_EQ(window_bytes(1, 1, 21),
+                  std::string(digits) + std::string(21 - strlen(digits), ' '));
     }
 }
 

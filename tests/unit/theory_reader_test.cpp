@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +112,13 @@ std::vector<ReaderCase> reader_cases() {
         {"CrLfAcrossTheBufferEdge",
          repeated(BufferSize - 1) + "\r\nnext\r\n",
          {repeated(255), "next"}},
+        {"CrFirstInTheSecondBuffer",
+         repeated(BufferSize) + "\r\nnext\r\n",
+         {repeated(255), "next"}},
+        // The kept part of a line comes from two buffers: 98 characters, then 157.
+        {"KeptCharactersFromTwoBuffers",
+         repeated(BufferSize - 100) + "\r\n" + repeated(300, 'A') + "\r\nnext\r\n",
+         {repeated(255), repeated(255, 'A'), "next"}},
         {"CtrlZFirstInTheSecondBuffer",
          repeated(BufferSize) + "\x1A" + "next\r\n",
          {repeated(255)}},
@@ -187,12 +197,57 @@ TEST(ReadTheoryLineStreams, ReadsOnlyTheLinesAskedFor) {
     close(file.fd);
 }
 
+// The file is read a block of 64 KiB at a time, however short its lines.
+TEST(ReadTheoryLineStreams, ReadsInBlocksOf64KiB) {
+    TheoryFile file{};
+    file.fd = sparse_file(off_t{1} << 20, "line 1\r\nline 2\r\n");
+    ASSERT_GE(file.fd, 0);
+    EXPECT_EQ(next_line(file), "line 1");
+    EXPECT_EQ(file_position(file.fd), off_t{64} << 10);
+    EXPECT_EQ(next_line(file), "line 2");
+    EXPECT_EQ(file_position(file.fd), off_t{64} << 10);
+    close(file.fd);
+}
+
+// A pipe whose writer pauses in the middle of a line, and between a CR and its LF, gives the
+// same lines as a file; the reader waits for the rest. Without the pipe flag the reader meets the
+// pause as a read that would block.
+TEST(ReadTheoryLineStreams, APipeWhoseWriterPausesGivesTheSameLines) {
+    for (bool is_pipe : {true, false}) {
+        SCOPED_TRACE(is_pipe ? "known to be a pipe" : "a descriptor that would block");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+        pid_t writer = fork();
+        if (writer == 0) {
+            close(ends[0]);
+            for (const char* piece : {"ab", "cd\r", "\nef"}) {
+                if (write(ends[1], piece, std::strlen(piece)) < 0) break;
+                usleep(20000);
+            }
+            _exit(0);
+        }
+        ASSERT_GT(writer, 0);
+        close(ends[1]);
+        TheoryFile file{};
+        file.fd = ends[0];
+        file.is_pipe = is_pipe;
+        EXPECT_EQ(next_line(file), "abcd");
+        EXPECT_EQ(next_line(file), "ef");
+        EXPECT_EQ(next_line(file), "");
+        EXPECT_TRUE(file.text_ended);
+        close(ends[0]);
+        waitpid(writer, nullptr, 0);
+    }
+}
+
 // A failed read ends the process at once with the report for the read's check.
 TEST(ReadTheoryLineErrors, AFailedReadEndsTheProcessWithTheReport) {
     struct Failure {
         const char* what;
         int fd;
         int number;
+        int error;
     };
     const std::string directory = std::filesystem::temp_directory_path().string();
     std::string name = directory + "/addrmodes-theory-XXXXXX";
@@ -203,8 +258,8 @@ TEST(ReadTheoryLineErrors, AFailedReadEndsTheProcessWithTheReport) {
     close(writable);
     int a_directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
     const Failure failures[] = {
-        {"descriptor open for writing only (EBADF)", write_only, dos_error::InvalidHandle},
-        {"a directory (EISDIR)", a_directory, dos_error::AccessDenied},
+        {"descriptor open for writing only (EBADF)", write_only, dos_error::InvalidHandle, EBADF},
+        {"a directory (EISDIR)", a_directory, dos_error::AccessDenied, EISDIR},
     };
 
     ScriptedDevice device;
@@ -224,6 +279,11 @@ TEST(ReadTheoryLineErrors, AFailedReadEndsTheProcessWithTheReport) {
             std::snprintf(expected, sizeof expected, "Runtime error %03d at 0001:0020.\r\n",
                           failure.number);
             EXPECT_EQ(end.report, expected) << failure.what;
+            EXPECT_EQ(end_note(), file_error_note("wm.h", FileOperation::Read, failure.error,
+                                                  std::filesystem::current_path().string()))
+                << failure.what;
+            EXPECT_TRUE(end_note().starts_with("addrmodes: wm.h: ошибка чтения в "))
+                << failure.what;
         }
         close(failure.fd);
     }
@@ -272,6 +332,49 @@ TEST(RuntimeErrorReport, IsTheExactBytes) {
     };
     for (const Report& r : reports)
         EXPECT_EQ(runtime_error_report(r.number, r.where), r.text);
+}
+
+// The line after the report: the file, the directory, the cause, in Russian and English; the
+// system's words where the cause has no words of its own; no byte of the directory that a
+// terminal would take for a control.
+TEST(FileErrorNote, SaysWhichFileWhereAndWhy) {
+    struct Note {
+        FileOperation operation;
+        int errno_value;
+        const char* directory;
+        std::string line;
+    };
+    const Note notes[] = {
+        {FileOperation::Open, ENOENT, "/home/u/src",
+         "addrmodes: wm.h: нет такого файла в /home/u/src / no such file in /home/u/src\n"},
+        {FileOperation::Open, EACCES, "/srv",
+         "addrmodes: wm.h: нет доступа в /srv / permission denied in /srv\n"},
+        {FileOperation::Open, EISDIR, "/a",
+         "addrmodes: wm.h: это каталог, а не файл в /a / a directory, not a file in /a\n"},
+        {FileOperation::Open, EMFILE, "/a",
+         "addrmodes: wm.h: слишком много открытых файлов в /a / too many open files in /a\n"},
+        {FileOperation::Open, ENXIO, "/a",
+         std::string("addrmodes: wm.h: не открывается в /a / cannot be opened in /a: ") +
+             std::strerror(ENXIO) + "\n"},
+        {FileOperation::Read, EIO, "/a",
+         std::string("addrmodes: wm.h: ошибка чтения в /a / read error in /a: ") +
+             std::strerror(EIO) + "\n"},
+        {FileOperation::Close, EIO, "/a",
+         std::string("addrmodes: wm.h: ошибка закрытия в /a / close error in /a: ") +
+             std::strerror(EIO) + "\n"},
+        {FileOperation::Open, ENOENT, "",
+         "addrmodes: wm.h: нет такого файла в текущем каталоге / no such file in the current "
+         "directory\n"},
+        // ESC, BEL, DEL, a C1 CSI in UTF-8, a lone continuation byte, a cut-off sequence; the
+        // Cyrillic name stays.
+        {FileOperation::Open, ENOENT, "/д\x1b]0;x\x07\x7f\xc2\x9b\x80/\xd0",
+         "addrmodes: wm.h: нет такого файла в /д?]0;x?????"
+         "/? / no such file in /д?]0;x?????"
+         "/?\n"},
+    };
+    for (const Note& note : notes)
+        EXPECT_EQ(file_error_note("wm.h", note.operation, note.errno_value, note.directory),
+                  note.line);
 }
 
 }  // namespace

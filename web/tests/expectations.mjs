@@ -1,7 +1,7 @@
-// The expected screens of tests/expectations/screens.json, which the terminal program's
-// end-to-end tests read too (tests/e2e/shared_expectations_e2e_test.cpp); the file says how a
-// screen is painted. Here: the screens as maps of expected cells, and the differences between one
-// and a screen read back from the page's terminal.
+// The expected screens of tests/expectations/screens.json, which the terminal program's tests
+// read too (tests/support/expected_screens.cpp); the file says how a screen is painted. Here: the
+// screens as maps of expected cells, and the differences between one and a screen read back from
+// the page's terminal.
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { SourceDir } from "./support.mjs";
@@ -20,101 +20,72 @@ function theoryPageLines(page) {
 
 const key = (column, row) => `${column},${row}`;
 
-// The cells a text or a run of digits covers, from its (resolved) row.
-function positions(entry, row, length) {
+// The cells an entry covers from (column, row).
+function positions(entry, column, row, length) {
     const step = entry.step ?? 1;
     return Array.from({ length }, (_, k) =>
-        entry.down ? [entry.column, row + k * step] : [entry.column + k * step, row]);
+        entry.down ? [column, row + k * step] : [column + k * step, row]);
 }
-
-const entryLength = (entry) => entry.digits ?? [...entry.text].length;
-
-// The names an entry needs the values of before it can be placed and painted.
-const dependencies = (entry) => [entry.row_plus, ...(entry.value_of ?? [])].filter(Boolean);
 
 // `value` as `width` binary digits (the low ones).
 const binary = (value, width) => (value % 2 ** width).toString(2).padStart(width, "0");
+const binaryDigitsOnly = (digits) => /^[01]+$/.test(digits);
 
 // The screen `name` as { cells: Map("column,row" -> expected cell), cursor, problems }. `shown`
-// is the screen as read back (see `differences`): the runs of digits with a `same_as` name take
-// their values from it, and the entries that depend on those values are placed and painted
-// accordingly.
-export function expectedScreen(name, shown) {
+// is the screen as read back (see `differences`); `values` (name -> digits) holds the values the
+// run has given or read so far, and takes the ones this screen reads.
+export function expectedScreen(name, shown, values = new Map()) {
     const definition = Expectations.screens[name];
     if (!definition) throw new Error(`no screen "${name}" in the expectations`);
     const cells = new Map();
-    if (definition.blank_window) {
-        for (let row = 2; row <= 23; row++)
-            for (let column = 2; column <= 79; column++)
-                cells.set(key(column, row), { ch: " ", bg: definition.blank_window.bg });
-    }
-    if (definition.blank_screen) {
-        for (let row = 1; row <= 25; row++)
-            for (let column = 1; column <= 80; column++) cells.set(key(column, row), { ch: " " });
-    }
-    const entries = [];
-    for (const part of definition.parts ?? []) entries.push(...Expectations.parts[part]);
-    const theoryAt = entries.length;
-    entries.push(...(definition.texts ?? []));
+    const problems = [];
+    for (const { columns, rows, bg } of definition.blank ?? [])
+        for (let row = rows[0]; row <= rows[1]; row++)
+            for (let column = columns[0]; column <= columns[1]; column++)
+                cells.set(key(column, row), bg === undefined ? { ch: " " } : { ch: " ", bg });
 
-    // Place every entry whose dependencies are known, reading the values it names, until none
-    // is left that can be placed.
-    const values = new Map();
-    const rows = new Array(entries.length);
-    for (let progress = true; progress;) {
-        progress = false;
-        entries.forEach((entry, i) => {
-            if (rows[i] !== undefined || !dependencies(entry).every((d) => values.has(d))) return;
-            rows[i] = entry.row + (entry.row_plus ? parseInt(values.get(entry.row_plus), 2) : 0);
-            progress = true;
-            if (entry.digits === undefined || !entry.same_as || entry.value_of || values.has(entry.same_as))
-                return;
-            const digits = positions(entry, rows[i], entry.digits)
-                .map(([column, row]) => shown.cells[row - 1]?.[column - 1]?.ch ?? "?").join("");
-            if (/^[01]+$/.test(digits)) values.set(entry.same_as, digits);
-        });
-    }
-    const problems = entries.flatMap((entry, i) => rows[i] !== undefined ? [] :
-        [`no place for an entry at (${entry.column}, ${entry.row}): the screen shows no digits for ` +
-         dependencies(entry).filter((d) => !values.has(d)).join(", ")]);
-
-    const paint = (entry, row) => {
-        const { fg, bg } = entry;
+    // The value `name`: known, or the digits painted so far on `at`, or those shown there.
+    const valueAt = (name, at) => {
+        if (values.has(name)) return values.get(name);
+        const painted = at.map(([column, row]) => cells.get(key(column, row))?.ch ?? "?").join("");
+        const seen = at.map(([column, row]) => shown.cells[row - 1]?.[column - 1]?.ch ?? "?").join("");
+        const digits = binaryDigitsOnly(painted) ? painted : seen;
+        if (!binaryDigitsOnly(digits)) return null;
+        values.set(name, digits);
+        return digits;
+    };
+    const paint = (entry) => {
+        const where = `the entry at (${entry.column}, ${entry.row})`;
+        let row = entry.row;
+        if (entry.row_plus) {
+            if (!values.has(entry.row_plus))
+                return problems.push(`no place for ${where}: no value ${entry.row_plus}`);
+            row += parseInt(values.get(entry.row_plus), 2);
+        }
+        const text = [...(entry.text ?? "")];
+        const at = positions(entry, entry.column, row, entry.digits ?? text.length);
+        let digits = null;
+        if (entry.value) {
+            digits = valueAt(entry.value, at);
+            if (digits === null) problems.push(`${where}: the screen shows no digits for ${entry.value}`);
+        } else if (entry.sum_of) {
+            const missing = entry.sum_of.filter((d) => !values.has(d));
+            if (missing.length) return problems.push(`${where}: no value ${missing.join(", ")}`);
+            digits = binary(entry.sum_of.reduce((sum, d) => sum + parseInt(values.get(d), 2), 0),
+                            entry.digits);
+        }
+        const { fg } = entry;
+        const bg = entry.bg === "start-up" ? 0 : entry.bg;  // the page starts in light grey on black
         const blink = entry.blink === true;
-        const cellsOf = positions(entry, row, entryLength(entry));
-        let expectedDigits = null;
-        if (entry.value_of) {
-            const sum = entry.value_of.reduce((total, d) => total + parseInt(values.get(d), 2), 0);
-            expectedDigits = binary(sum, entry.digits);
-        } else if (entry.digits !== undefined && entry.same_as && values.has(entry.same_as)) {
-            expectedDigits = values.get(entry.same_as);
-        }
-        cellsOf.forEach(([column, r], k) => {
-            if (entry.digits !== undefined && expectedDigits === null)
+        at.forEach(([column, r], k) => {
+            if (entry.digits !== undefined && digits === null)
                 cells.set(key(column, r), { digit: true, fg, bg, blink });
-            else
-                cells.set(key(column, r),
-                          { ch: expectedDigits?.[k] ?? [...entry.text][k], fg, bg, blink });
+            else cells.set(key(column, r), { ch: digits?.[k] ?? text[k], fg, bg, blink });
         });
     };
-    const paintEntries = (from, to) => {
-        for (let i = from; i < to; i++) if (rows[i] !== undefined) paint(entries[i], rows[i]);
-    };
-    paintEntries(0, theoryAt);  // the parts, then the theory page, then the texts
+    for (const part of definition.parts ?? []) Expectations.parts[part].forEach(paint);
     if (definition.theory_page) paintTheoryPage(cells, definition.theory_page);
-    paintEntries(theoryAt, entries.length);
-
-    if (definition.scrolled) {
-        const by = definition.scrolled;
-        const moved = new Map();
-        for (const [position, cell] of cells) {
-            const [column, row] = position.split(",").map(Number);
-            if (row > by) moved.set(key(column, row - by), cell);
-        }
-        for (let row = 25 - by + 1; row <= 25; row++)
-            for (let column = 1; column <= 80; column++) moved.set(key(column, row), { ch: " " });
-        return { cells: moved, cursor: definition.cursor ?? {}, problems };
-    }
+    (definition.texts ?? []).forEach(paint);
     return { cells, cursor: definition.cursor ?? {}, problems };
 }
 

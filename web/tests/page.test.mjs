@@ -51,9 +51,9 @@ function expectedBlinking(expected) {
     return runs;
 }
 
-async function expectScreen(page, name) {
+async function expectScreen(page, name, values) {
     const screen = await readScreen(page);
-    const expected = expectedScreen(name, screen);
+    const expected = expectedScreen(name, screen, values);
     const found = differences(screen, expected);
     assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
     const blinking = await page.evaluate(() => window.addrmodesPage.blinking);
@@ -78,11 +78,13 @@ describe("the runs of the shared expectations", () => {
             try {
                 await recordTerminalInput(page);
                 await waitForProgram(page, 0);
+                const values = new Map();
                 for (const step of run.steps) {
                     for (const key of step.keys)
                         assert.equal(await pressKey(page, key), keyBytes(key),
                                      `what the page's terminal sends for ${key}`);
-                    await expectScreen(page, step.screen);
+                    for (const [name, digits] of Object.entries(step.values ?? {})) values.set(name, digits);
+                    await expectScreen(page, step.screen, values);
                 }
                 const status = await pageStatus(page);
                 if (run.exit) {
@@ -139,6 +141,10 @@ describe("the page", () => {
             await waitForProgram(page, 0);
             const screen = await readScreen(page);
             assert.deepEqual(screen.size, { columns: 80, rows: 25 });
+            // Its xterm.js terminal is window.term, the one the page reads and writes.
+            assert.equal(await page.evaluate(() => window.term === window.addrmodesPage.terminal), true);
+            assert.deepEqual(await page.evaluate(() => [window.term.options.cursorStyle, window.term.options.cursorBlink]),
+                             ["underline", true]);
             const font = await page.evaluate(async () => {
                 await document.fonts.ready;
                 return [...document.fonts].map((face) => [face.family, face.status]);
@@ -156,7 +162,7 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addrmodes.js", "/addrmodes.wasm",
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();

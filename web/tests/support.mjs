@@ -57,27 +57,34 @@ function chromiumPath() {
     throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
 }
 
-export async function launchBrowser() {
+// `args`: more Chromium switches (a real screen density, a window size).
+export async function launchBrowser({ args = [] } = {}) {
     return chromium.launch({
         executablePath: chromiumPath(),
         headless: true,
         // Chromium's own background traffic would meet this machine's closed network.
         args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync"],
+               "--disable-component-update", "--disable-sync", ...args],
     });
 }
 
-// Opens the page served at `origin`. Records every request, and every one outside the origin
-// (which it refuses), every console error and every uncaught page error.
-export async function openPage(browser, origin) {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+// Opens the page at `url` (the folder served at an origin, or a file:// address) in a new context;
+// `options` are Playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile)
+// and `initScript`, a function run in the page before its own scripts. Records every request,
+// and refuses (and records) every one outside the origin, or every one at all for a file://
+// page; records every console error and every uncaught page error.
+export async function openPage(browser, url, { initScript, ...options } = {}) {
+    const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ...options });
+    if (initScript) await context.addInitScript(initScript);
+    const origin = new URL(url).origin;
+    const fromFile = url.startsWith("file:");
     const outside = [];
     const requests = [];
     await context.route("**/*", (route) => {
-        const url = route.request().url();
-        requests.push(url);
-        if (new URL(url).origin === origin) return route.continue();
-        outside.push(url);
+        const requested = route.request().url();
+        requests.push(requested);
+        if (fromFile ? requested === url : new URL(requested).origin === origin) return route.continue();
+        outside.push(requested);
         return route.abort("blockedbyclient");
     });
     const page = await context.newPage();
@@ -87,8 +94,22 @@ export async function openPage(browser, origin) {
             consoleErrors.push({ text: message.text(), url: message.location().url });
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
-    await page.goto(origin + "/");
+    await page.goto(fromFile ? url : url.replace(/\/?$/, "/"));
     return { context, page, requests, outside, consoleErrors };
+}
+
+// Makes WebGL unavailable in the pages of a context (an `initScript`), as in a browser without it.
+export function withoutWebgl() {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return /webgl/i.test(type) ? null : getContext.call(this, type, ...rest);
+    };
+    if (typeof OffscreenCanvas !== "undefined") {
+        const offscreen = OffscreenCanvas.prototype.getContext;
+        OffscreenCanvas.prototype.getContext = function (type, ...rest) {
+            return /webgl/i.test(type) ? null : offscreen.call(this, type, ...rest);
+        };
+    }
 }
 
 // ---- The page's terminal --------------------------------------------------------------------

@@ -1,0 +1,104 @@
+#include "tests/install/installation.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+CommandResult run_command(const std::string& command) {
+    CommandResult result;
+    std::string redirected = "exec 2>&1; " + command;
+    FILE* pipe = popen(redirected.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exit_code = 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CommandResult build_package(const std::string& output_directory) {
+    return run_command("CMAKE=" + shell_quote(ADDRMODES_CMAKE) + " sh " +
+                       shell_quote(ADDRMODES_SOURCE_DIR "/packaging/build-deb.sh") + " " +
+                       shell_quote(ADDRMODES_BUILD_DIR) + " " + shell_quote(output_directory) +
+                       " " + shell_quote(ADDRMODES_VERSION) + " " +
+                       shell_quote(ADDRMODES_MAINTAINER));
+}
+
+Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
+    // Entered by the unprivileged user too; what lies below gets its modes from the installation.
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    CommandResult result;
+    if (kind == InstallKind::MakeInstall) {
+        prefix_ = root_.path() + prefix_inside;
+        // A restrictive umask must not make the installed tree private.
+        result = run_command("umask 077 && DESTDIR=" + shell_quote(root_.path()) + " " +
+                             shell_quote(ADDRMODES_CMAKE) + " --install " +
+                             shell_quote(ADDRMODES_BUILD_DIR) + " --prefix " +
+                             shell_quote(prefix_inside));
+    } else {
+        prefix_ = root_.path() + "/usr";
+        ScratchDirectory output;
+        result = build_package(output.path());
+        if (result.exit_code == 0) {
+            std::string package = output.path() + "/addrmodes_" ADDRMODES_VERSION "_";
+            result =
+                run_command("dpkg-deb -x " + shell_quote(package) +
+                            "\"$(dpkg --print-architecture)\".deb " + shell_quote(root_.path()));
+        }
+    }
+    if (result.exit_code != 0)
+        failure_ = "exit code " + std::to_string(result.exit_code) + ":\n" + result.output;
+}
+
+std::vector<std::string> files_under(const std::string& directory) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory))
+        if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), directory).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> shipped_theory_lines() {
+    std::vector<std::string> lines;
+    std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.utf8.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string window_row_text(const std::string& utf8) {
+    std::size_t code_points = 0;
+    for (char c : utf8)
+        code_points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return utf8 + std::string(78 - std::min<std::size_t>(code_points, 78), ' ');
+}

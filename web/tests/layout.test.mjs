@@ -1,0 +1,220 @@
+// The page's terminal on screens from a projector to a small phone, in headless Chromium: it lies
+// wholly inside the viewport, grows with it, has cells of whole device pixels, follows a resize
+// and fullscreen, and draws the frame's vertical line as one straight column of pixels; the same
+// with the DOM renderer where WebGL is missing.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
+         WebDir, withoutWebgl } from "./support.mjs";
+import { decodePng } from "./png.mjs";
+
+if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
+    throw new Error(`no web build in ${WebDir}: run make web first`);
+
+let browser, server;
+
+before(async () => {
+    browser = await launchBrowser();
+    server = await serveFolder(WebDir);
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+const Viewports = [[1920, 1080], [1366, 768], [800, 600], [390, 844], [320, 568]];
+
+// Where the terminal's screen lies (CSS pixels), its cell as the renderer has it (device pixels),
+// and which renderer draws it.
+async function terminalGeometry(page) {
+    return page.evaluate(() => {
+        const box = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+        // The cell in device pixels is no part of xterm.js's public interface.
+        const cell = window.term._core._renderService.dimensions.device.cell;
+        if (!(cell.width > 0)) throw new Error("xterm.js no longer tells its cell size");
+        return {
+            box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+                   width: box.width, height: box.height },
+            cell: { width: cell.width, height: cell.height },
+            viewport: { width: window.innerWidth, height: window.innerHeight },
+            dpr: window.devicePixelRatio,
+            renderer: window.addrmodesPage.renderer,
+        };
+    });
+}
+
+function assertInsideViewport(geometry, what) {
+    const { box, viewport } = geometry;
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= viewport.width && box.bottom <= viewport.height,
+              `${what}: the terminal ${JSON.stringify(box)} is not inside the viewport ${JSON.stringify(viewport)}`);
+}
+
+async function geometryAt(viewport, options = {}) {
+    const opened = await openPage(browser, server.origin, { viewport, ...options });
+    try {
+        await waitForProgram(opened.page, 0);
+        return await terminalGeometry(opened.page);
+    } finally {
+        await opened.context.close();
+    }
+}
+
+for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
+    describe(`the terminal's size, drawn by the ${renderer} renderer`, () => {
+        const cells = new Map();
+        for (const [width, height] of Viewports) {
+            test(`fits a ${width}x${height} viewport, in cells of whole device pixels`, async () => {
+                const geometry = await geometryAt({ width, height }, { initScript });
+                assert.equal(geometry.renderer, renderer);
+                assertInsideViewport(geometry, `${width}x${height}`);
+                // The DOM renderer takes the glyph's advance as it is, which comes in steps of
+                // about 1/100 pixel: whole to within those.
+                const tolerance = renderer === "webgl" ? 0 : 0.01;
+                assert.ok(Math.abs(geometry.cell.width - Math.round(geometry.cell.width)) <= tolerance,
+                          `cell width ${geometry.cell.width}`);
+                // The cells lie side by side: the screen is 80 of them wide, 25 high (to the pixel
+                // the screen's box is rounded to).
+                assert.ok(Math.abs(geometry.box.width - (80 * geometry.cell.width) / geometry.dpr) <= 1,
+                          `a screen ${geometry.box.width} px wide for cells of ${geometry.cell.width} px`);
+                assert.ok(Math.abs(geometry.box.height - (25 * geometry.cell.height) / geometry.dpr) <= 1);
+                // As large as the viewport allows: it takes most of its width or of its height.
+                assert.ok(geometry.box.width >= 0.7 * width || geometry.box.height >= 0.7 * height,
+                          `a ${geometry.box.width}x${geometry.box.height} terminal in ${width}x${height}`);
+                cells.set(width, geometry.cell.width);
+            });
+        }
+        test("grows with the viewport", () => {
+            assert.ok(cells.get(1920) > cells.get(1366) && cells.get(1366) > cells.get(800),
+                      JSON.stringify([...cells]));
+            assert.ok(cells.get(800) > cells.get(320));
+        });
+    });
+}
+
+describe("the terminal's size", () => {
+    test("is whole device pixels on a screen of 2 device pixels per CSS pixel too", async () => {
+        const geometry = await geometryAt({ width: 1366, height: 768 }, { deviceScaleFactor: 2 });
+        assertInsideViewport(geometry, "1366x768 at 2x");
+        assert.ok(Number.isInteger(geometry.cell.width));
+        // Twice as many device pixels give a cell about twice as wide as at 1x (14 px).
+        assert.ok(geometry.cell.width >= 27, `cell ${geometry.cell.width}`);
+    });
+
+    test("follows the window when it is resized, and when it goes fullscreen", async () => {
+        const opened = await openPage(browser, server.origin, { viewport: { width: 800, height: 600 } });
+        const { page } = opened;
+        try {
+            await waitForProgram(page, 0);
+            const small = await terminalGeometry(page);
+            await page.setViewportSize({ width: 1366, height: 768 });
+            await page.waitForFunction((width) =>
+                window.term._core._renderService.dimensions.device.cell.width > width, small.cell.width);
+            const large = await terminalGeometry(page);
+            assertInsideViewport(large, "after the resize");
+            await page.setViewportSize({ width: 390, height: 844 });
+            await page.waitForFunction((width) =>
+                window.term._core._renderService.dimensions.device.cell.width < width, small.cell.width);
+            assertInsideViewport(await terminalGeometry(page), "after the second resize");
+
+            // The fullscreen button puts the page in fullscreen and takes it out again. (Headless
+            // Chromium's screen is its window, so the size stays.)
+            assert.ok(await page.isVisible("#fullscreen"));
+            await page.click("#fullscreen");
+            await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+            const full = await terminalGeometry(page);
+            assertInsideViewport(full, "fullscreen");
+            assert.equal(await page.getAttribute("#fullscreen", "aria-pressed"), "true");
+            await page.click("#fullscreen");
+            await page.waitForFunction(() => document.fullscreenElement === null);
+        } finally {
+            await opened.context.close();
+        }
+    });
+});
+
+// The program's frame: columns 1 and 80 of rows 2 to 23 hold its single vertical lines, yellow on
+// blue. Checks, in a screenshot of the terminal in device pixels, that each is one straight column
+// of pixels in `columns`.
+async function assertStraightFrameLines(page, columns) {
+    const { box, cell, renderer } = await terminalGeometry(page);
+    const shot = decodePng(await page.screenshot({
+        clip: { x: box.left, y: box.top, width: box.width, height: box.height },
+    }));
+    assert.ok(Math.abs(shot.width - 80 * cell.width) <= 1, `a screenshot ${shot.width} px wide`);
+    const yellow = ([r, g, b]) => r > 170 && g > 170 && b < 140;
+    for (const column of columns) {
+        const from = Math.round((column - 1) * cell.width), to = Math.round(column * cell.width);
+        const rows = [];
+        for (let y = cell.height; y < 23 * cell.height; y++) {
+            const lit = [];
+            for (let x = from; x < to; x++) if (yellow(shot.pixel(x, y))) lit.push(x);
+            rows.push(lit.join(","));
+        }
+        const shapes = [...new Set(rows)];
+        assert.equal(shapes.length, 1, `column ${column}, the line's pixels by row: ${shapes.join(" | ")}`);
+        assert.notEqual(rows[0], "", `no yellow line in column ${column}`);
+        const line = rows[0].split(",").map(Number);
+        assert.ok(line.length < cell.width / 2, "a line, not a filled cell");
+        // Beside it, the cell is PC blue; the line itself is PC yellow, exactly, where the WebGL
+        // renderer draws it (the DOM renderer may smooth a font's glyph).
+        const beside = line[0] - from >= cell.width / 2 ? from : to - 1;
+        assert.deepEqual(shot.pixel(beside, 2 * cell.height), [0, 0, 170]);
+        if (renderer === "webgl") assert.deepEqual(shot.pixel(line[0], 2 * cell.height), [255, 255, 85]);
+    }
+}
+
+async function showMenu(page) {
+    await recordTerminalInput(page);
+    await waitForProgram(page, 0);
+    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
+    // Two animation frames: what the terminal took in is drawn.
+    await page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+describe("the frame's vertical lines", () => {
+    for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
+        for (const [width, height] of [[1366, 768], [1920, 1080]]) {
+            test(`are each one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
+                const opened = await openPage(browser, server.origin, { viewport: { width, height }, initScript });
+                try {
+                    await showMenu(opened.page);
+                    assert.equal((await terminalGeometry(opened.page)).renderer, renderer);
+                    // Column 1, and column 80 at the far end of every row, where a cell width that
+                    // is not whole would have added up to a jog. (The DOM renderer's cells are
+                    // whole only to about 1/100 pixel, which can add up to a one-pixel jog at the
+                    // far end: for it, column 1 only.)
+                    await assertStraightFrameLines(opened.page, renderer === "webgl" ? [1, 80] : [1]);
+                } finally {
+                    await opened.context.close();
+                }
+            });
+        }
+    }
+
+    // A screen of 2 device pixels per CSS pixel, as Chromium shows it on one (Playwright's
+    // emulated density does not reach the WebGL canvas in headless Chromium).
+    test("are each one straight column of device pixels on a screen of density 2", async () => {
+        const dense = await launchBrowser({ args: ["--force-device-scale-factor=2", "--window-size=1366,768"] });
+        try {
+            const opened = await openPage(dense, server.origin, { viewport: null });
+            try {
+                await showMenu(opened.page);
+                const geometry = await terminalGeometry(opened.page);
+                assert.equal(geometry.dpr, 2);
+                assert.equal(geometry.renderer, "webgl");
+                assertInsideViewport(geometry, "density 2");
+                assert.ok(Number.isInteger(geometry.cell.width) && geometry.cell.width >= 20,
+                          `cell ${geometry.cell.width}`);
+                await assertStraightFrameLines(opened.page, [1, 80]);
+            } finally {
+                await opened.context.close();
+            }
+        } finally {
+            await dense.close();
+        }
+    });
+});

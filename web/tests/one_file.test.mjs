@@ -1,0 +1,71 @@
+// The one-file page (build/web/addrmodes.html) opened straight from disk, in headless Chromium:
+// no server anywhere, every request refused, and still the program runs from its title page
+// through the theory text inside the file to the menu.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { differences, expectedScreen, screenText } from "./expectations.mjs";
+import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, waitForProgram,
+         WebDir } from "./support.mjs";
+
+const OneFile = path.join(WebDir, "addrmodes.html");
+if (!existsSync(OneFile)) throw new Error(`no ${OneFile}: run make web first`);
+
+let browser;
+before(async () => {
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+});
+
+async function expectScreen(page, name) {
+    const screen = await readScreen(page);
+    const found = differences(screen, expectedScreen(name, screen));
+    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
+}
+
+test("addrmodes.html from a file:// address reaches the menu with no request leaving the file", async () => {
+    const url = pathToFileURL(OneFile).href;
+    const opened = await openPage(browser, url);
+    const { page } = opened;
+    const loaded = [];
+    page.on("request", (request) => loaded.push(request.url()));
+    try {
+        await recordTerminalInput(page);
+        await waitForProgram(page, 0);
+        await expectScreen(page, "title");
+        for (const [key, screen] of [["Space", "theory page 1"], ["Space", "theory page 2"],
+                                     ["Space", "theory page 3"], ["Space", "menu"]]) {
+            await pressKey(page, key);
+            await expectScreen(page, screen);
+        }
+        assert.equal(await page.evaluate(() => window.addrmodesPage.renderer), "webgl");
+        assert.deepEqual(opened.outside, [], "requests the page made");
+        assert.deepEqual(loaded.filter((address) => !address.startsWith("data:")), [],
+                         "requests after the page itself");
+        assert.deepEqual(opened.requests, [url], "the file is the one thing loaded");
+        assert.deepEqual(opened.consoleErrors, []);
+    } finally {
+        await opened.context.close();
+    }
+});
+
+test("addrmodes.html holds the scripts, the font, the program, wm.h and the licences, and points nowhere else", () => {
+    const html = readFileSync(OneFile, "utf8");
+    assert.doesNotMatch(html, /<script[^>]+src=/i);
+    assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
+    assert.doesNotMatch(html, /sourceMappingURL/);
+    const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
+    assert.deepEqual(Buffer.from(embedded.wasm, "base64"), readFileSync(path.join(WebDir, "addrmodes.wasm")));
+    assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
+    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")).toString("base64");
+    assert.ok(html.includes(`url("data:font/ttf;base64,${font}")`), "the font inside");
+    // With the licences of what it carries, as the folder has them beside the page.
+    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
+        const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
+        assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
+    }
+});

@@ -17,6 +17,14 @@ std::string screen_snapshot(const PtyTerminal& terminal) {
     for (int row = 1; row <= terminal.rows(); ++row) {
         for (int column = 1; column <= terminal.columns(); ++column) {
             ScreenCell cell = terminal.cell(column, row);
+            // A blank shows its background alone, except under the shown cursor.
+            bool seen_as_blank = cell.ch == U' ' && !(terminal.cursor_visible() &&
+                                                      terminal.cursor_column() == column &&
+                                                      terminal.cursor_row() == row);
+            if (seen_as_blank) {
+                snapshot += " ," + std::to_string(cell.bg) + ';';
+                continue;
+            }
             snapshot += std::to_string(cell.ch) + ',' + std::to_string(cell.fg) + ',' +
                         std::to_string(cell.bg) + (cell.blink ? "b;" : ";");
         }

@@ -9,7 +9,8 @@
 // Options for the program in its build directory, where the shipped theory file lies.
 PtyOptions program_options(int columns = 80, int rows = 25);
 
-// Every cell's character and colours, and the cursor: two equal snapshots are the same screen.
+// What a viewer sees of every cell (a blank: its background alone, but under the shown cursor),
+// and the cursor: two equal snapshots look the same.
 std::string screen_snapshot(const PtyTerminal& terminal);
 
 // Sends `bytes` and waits until the screen has changed and output has stopped: the program is

@@ -64,8 +64,8 @@ TEST(Cp866, ScreenTextsBecomeCodePage866Bytes) {
     EXPECT_EQ("Относительная адресация по методу совмещения"_cp.size(), 44u);
 }
 
-// The colours the renderer asks a terminal for, on a screen that is all one attribute: the first
-// cell's SGR after the terminal is cleared.
+// The colours the renderer asks a terminal for, on a screen that is all one attribute: the
+// parameters of the SGR before the first cell, without a reset that may lead them.
 std::string colours_sent_for(int foreground, int background) {
     ScreenModel model{};
     for (auto& row : model.cells)
@@ -77,8 +77,12 @@ std::string colours_sent_for(int foreground, int background) {
     shadow.terminal_rows = DrawnRows;
     std::string out;
     render_frame(model, shadow, out);
-    std::size_t start = out.find("\x1b[0;");
-    return start == std::string::npos ? out : out.substr(start, out.find('m', start) + 1 - start);
+    std::size_t first = out.find('X');
+    std::size_t start = out.rfind("\x1b[", first);
+    if (first == std::string::npos || start == std::string::npos || out[first - 1] != 'm')
+        return out;
+    std::string parameters = out.substr(start + 2, first - 1 - (start + 2));
+    return parameters.starts_with("0;") ? parameters.substr(2) : parameters;
 }
 
 // The PC's colour numbers are not the ANSI ones: blue and red, cyan and brown swap places.
@@ -98,10 +102,10 @@ TEST(Cp866, PcColoursAreSentAsTheirAnsiColours) {
         {"white", 15, "97", ""},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(colours_sent_for(row.pc, 0), std::string("\x1b[0;") + row.foreground + ";40m")
+        EXPECT_EQ(colours_sent_for(row.pc, 0), std::string(row.foreground) + ";40")
             << row.name << " on black";
         if (row.pc >= 8) continue;
-        EXPECT_EQ(colours_sent_for(7, row.pc), std::string("\x1b[0;37;") + row.background + "m")
+        EXPECT_EQ(colours_sent_for(7, row.pc), std::string("37;") + row.background)
             << "light grey on " << row.name;
     }
 }

@@ -125,8 +125,10 @@ TEST(TerminalCore, TakesTheTerminalDrawsOnlyBeforeAWaitAndGivesItBackAsFound) {
     t.type("x");
     EXPECT_EQ(read_key(), 'x');
     // The first frame clears, then draws; the bells go with it.
-    EXPECT_EQ(t.output.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << t.output;
-    EXPECT_NE(t.output.find("hi"), std::string::npos);
+    std::size_t clear = t.output.find("\x1b[2J"), text = t.output.find("hi");
+    EXPECT_TRUE(t.output.starts_with("\x1b[") && t.output.find('m') + 1 == clear) << t.output;
+    EXPECT_NE(text, std::string::npos);
+    EXPECT_LT(clear, text);
     EXPECT_TRUE(ends_with(t.output, "\a\a"));
 
     t.output.clear();

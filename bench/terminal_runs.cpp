@@ -5,7 +5,7 @@
 // from the key written to the master to the last byte of the answer, the program back in its
 // wait); idle (CPU time, wakeups and bytes written over a long wait for a key at the menu); and a
 // huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines; the time to the menu,
-// peak memory, how the file was read, beside dd bs=64K reading the same file).
+// peak memory, how the file was read, beside dd bs=64K reading as much of the same file).
 // Usage: terminal_runs [startup|keys|idle|huge]...  (none: all). Environment:
 // ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000), ADDRMODES_IDLE_SECONDS (20),
 // ADDRMODES_FRAMES_FILE (the session's frames from bytes_per_frame, for the ncurses menu program;
@@ -460,22 +460,27 @@ void huge_theory(const char* name, std::size_t line_length) {
         }
         std::fclose(file);
     }
-    // The peer: dd reading the same file in 64 KiB blocks.
-    double dd_ms = 0;
-    {
-        long long started = now_ns();
-        std::string command = "dd if='" + path + "' of=/dev/null bs=64K status=none";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("dd failed");
-        dd_ms = static_cast<double>(now_ns() - started) / 1e6;
-    }
     Run run(directory.path());
     go_to_menu(run);
     double to_menu = static_cast<double>(now_ns() - run.exec_ns()) / 1e6;
     long long reads = proc_field(run.pid(), "io", "syscr:");
     long long read_bytes = proc_field(run.pid(), "io", "rchar:");
     long peak = run.end();
+    // The peer: dd reading in 64 KiB blocks as much of the same file as the program read (all of
+    // it for the one line, the first pages' lines for the others).
+    double dd_ms = 0;
+    {
+        long long blocks = (read_bytes + 65535) / 65536;
+        std::string command = "dd if='" + path +
+                              "' of=/dev/null bs=64K count=" + std::to_string(blocks) +
+                              " status=none";
+        long long started = now_ns();
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("dd failed");
+        dd_ms = static_cast<double>(now_ns() - started) / 1e6;
+    }
     std::printf(
-        "huge theory file, %s: time to the menu %.0f ms (dd bs=64K: %.0f ms), peak memory %ld "
+        "huge theory file, %s: time to the menu %.0f ms (dd bs=64K, as many bytes: %.0f ms), peak "
+        "memory %ld "
         "KiB, %lld reads of %lld bytes on average\n",
         name, to_menu, dd_ms, peak, reads, reads > 0 ? read_bytes / reads : 0);
     add_summary(std::string("huge wm.h (") + name + "), time to menu", to_menu, "ms", 0,

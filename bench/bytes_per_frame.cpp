@@ -3,13 +3,9 @@
 // frame: the bytes sent, a lower bound, the bytes ncurses sends for the same frame (curses_frames,
 // a separate program), and the bytes of a naive full-screen redraw.
 //
-// The lower bound: the UTF-8 bytes of the cells that changed, plus the fewest cursor-move and
-// colour bytes that reach them in reading order, for output made of glyphs and CSI sequences only
-// (no control byte but the bell, as the renderer's). A move costs the shortest of CUP, CHA, VPA,
-// CUF, CUB, CUD and CUU combinations that gets there, or re-sending the unchanged cells in between
-// (their colours not counted); a run of changed blanks of one colour may cost an ECH instead of
-// its spaces; a colour change costs the shortest SGR that sets it; the cursor's final place,
-// visibility and shape cost what changed.
+// The lower bound is computed from pictures alone: the renderer's bytes for each frame are decoded
+// by libvterm into what a viewer sees, and the bound is the cheapest output that takes one such
+// picture to the next (bench/picture_bound.h says what it may use and what it counts).
 // Usage: bytes_per_frame [--frames] (--frames: one line per frame). To look at the bytes:
 // ADDRMODES_FRAMES_FILE names a file to keep the recorded frames in (FrameRecord after
 // FrameRecord, as curses_frames reads them), ADDRMODES_RENDERER_OUTPUT one for the renderer's

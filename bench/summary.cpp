@@ -12,8 +12,8 @@ void append(std::string_view figure, double value, std::string_view unit, int de
     if (path == nullptr || *path == 0) return;
     std::FILE* file = std::fopen(path, "a");
     if (file == nullptr) return;
-    std::fprintf(file, "%.*s\t%.*f\t%.*s", static_cast<int>(figure.size()), figure.data(),
-                 decimals, value, static_cast<int>(unit.size()), unit.data());
+    std::fprintf(file, "%.*s\t%.*f\t%.*s", static_cast<int>(figure.size()), figure.data(), decimals,
+                 value, static_cast<int>(unit.size()), unit.data());
     if (!peer.empty()) {
         std::fprintf(file, "\t%.*s\t%.*f\t%.2f", static_cast<int>(peer.size()), peer.data(),
                      decimals, peer_value, peer_value != 0 ? value / peer_value : 0.0);

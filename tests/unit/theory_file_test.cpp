@@ -23,7 +23,9 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string theory_bytes() { return read_file(ADDRMODES_SOURCE_DIR "/data/wm.h"); }
+std::string theory_bytes() {
+    return read_file(ADDRMODES_SOURCE_DIR "/data/wm.h");
+}
 
 // The lines of a CR LF text, without their line ends. A text ending in CR LF has no empty
 // line after the last one.
@@ -45,7 +47,8 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 // A code page 866 line as the code points the screen shows.
 std::u32string glyphs_of(const std::string& line) {
     std::u32string out;
-    for (char c : line) out += cp866::Glyphs[static_cast<unsigned char>(c)];
+    for (char c : line)
+        out += cp866::Glyphs[static_cast<unsigned char>(c)];
     return out;
 }
 
@@ -54,7 +57,8 @@ std::u32string decode_utf8(const std::string& line, std::size_t line_number) {
     std::u32string out;
     std::size_t i = 0;
     try {
-        while (i < line.size()) out += cp866::decode_utf8_at(line.c_str(), i);
+        while (i < line.size())
+            out += cp866::decode_utf8_at(line.c_str(), i);
     } catch (const char* what) {
         ADD_FAILURE() << "data/wm.utf8.txt line " << line_number << ": " << what;
     }
@@ -63,7 +67,9 @@ std::u32string decode_utf8(const std::string& line, std::size_t line_number) {
 
 }  // namespace
 
-TEST(TheoryFile, IsNotEmpty) { EXPECT_FALSE(theory_bytes().empty()); }
+TEST(TheoryFile, IsNotEmpty) {
+    EXPECT_FALSE(theory_bytes().empty());
+}
 
 TEST(TheoryFile, EveryByteIsAPrintableCodePage866Character) {
     const std::string bytes = theory_bytes();
@@ -97,7 +103,9 @@ TEST(TheoryFile, LinesEndInCrLfThroughout) {
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the last line must end in CR LF too";
 }
 
-TEST(TheoryFile, HasNoCtrlZ) { EXPECT_EQ(theory_bytes().find(CtrlZ), std::string::npos); }
+TEST(TheoryFile, HasNoCtrlZ) {
+    EXPECT_EQ(theory_bytes().find(CtrlZ), std::string::npos);
+}
 
 TEST(TheoryFile, FillsThreePagesOfTwentyLines) {
     EXPECT_GE(crlf_lines(theory_bytes()).size(), MinLines);

@@ -14,6 +14,7 @@
 #include "console/cp866.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/theory_text.h"
 
 namespace {
 
@@ -22,29 +23,6 @@ using namespace std::chrono_literals;
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The UTF-8 lines of the theory text's source, without their line ends.
-std::vector<std::string> source_lines() {
-    std::vector<std::string> lines;
-    std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.utf8.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::size_t code_points(std::string_view utf8) {
-    std::size_t count = 0;
-    for (char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-// A window row as the terminal shows it: the text, then blanks to the window's right edge.
-std::string window_row_text(std::string_view utf8) {
-    return std::string(utf8) + std::string(78 - code_points(utf8), ' ');
 }
 
 // Code page 866 bytes as the glyphs the terminal shows for them.
@@ -115,7 +93,7 @@ bool next_page(PtyTerminal& t, int column, int row, std::string_view next) {
 TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
     ScratchDirectory directory;
     directory.write_file("wm.h", read_file(ADDRMODES_SOURCE_DIR "/data/wm.h"));
-    const std::vector<std::string> lines = source_lines();
+    const std::vector<std::string> lines = shipped_theory_lines();
     ASSERT_GE(lines.size(), 60u);
     PtyTerminal terminal(in_directory(directory));
 

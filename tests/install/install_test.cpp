@@ -20,6 +20,7 @@
 #include "tests/install/installation.h"
 #include "tests/support/e2e_session.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/theory_text.h"
 
 // Test names and failure messages name the kind of installation.
 void PrintTo(InstallKind kind, std::ostream* out) {

@@ -85,20 +85,3 @@ std::vector<std::string> files_under(const std::string& directory) {
     std::sort(files.begin(), files.end());
     return files;
 }
-
-std::vector<std::string> shipped_theory_lines() {
-    std::vector<std::string> lines;
-    std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.utf8.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string window_row_text(const std::string& utf8) {
-    std::size_t code_points = 0;
-    for (char c : utf8)
-        code_points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return utf8 + std::string(78 - std::min<std::size_t>(code_points, 78), ' ');
-}

@@ -48,9 +48,3 @@ class Installation {
 
 // Every file (not directory) under `directory`, as paths relative to it, sorted.
 std::vector<std::string> files_under(const std::string& directory);
-
-// The UTF-8 lines of the shipped theory text's source, without their line ends.
-std::vector<std::string> shipped_theory_lines();
-
-// A window row as the terminal shows it: the text, then blanks to the window's right edge.
-std::string window_row_text(const std::string& utf8);

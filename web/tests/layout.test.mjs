@@ -2,28 +2,14 @@
 // wholly inside the viewport, grows with it, has cells of whole device pixels, follows a resize
 // and fullscreen, and draws the frame's vertical line as one straight column of pixels; the same
 // with the DOM renderer where WebGL is missing.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import path from "node:path";
-import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
-         WebDir, withoutWebgl } from "./support.mjs";
+import { launchBrowser, openPage, pressKey, recordTerminalInput, useServedBuild, waitForProgram,
+         withoutWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
 
-if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
-    throw new Error(`no web build in ${WebDir}: run make web first`);
 
-let browser, server;
-
-before(async () => {
-    browser = await launchBrowser();
-    server = await serveFolder(WebDir);
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = useServedBuild();
 
 const Viewports = [[1920, 1080], [1366, 768], [800, 600], [390, 844], [320, 568]];
 
@@ -53,7 +39,7 @@ function assertInsideViewport(geometry, what) {
 }
 
 async function geometryAt(viewport, options = {}) {
-    const opened = await openPage(browser, server.origin, { viewport, ...options });
+    const opened = await openPage(served.browser, served.server.origin, { viewport, ...options });
     try {
         await waitForProgram(opened.page, 0);
         return await terminalGeometry(opened.page);
@@ -104,7 +90,7 @@ describe("the terminal's size", () => {
     });
 
     test("follows the window when it is resized, and when it goes fullscreen", async () => {
-        const opened = await openPage(browser, server.origin, { viewport: { width: 800, height: 600 } });
+        const opened = await openPage(served.browser, served.server.origin, { viewport: { width: 800, height: 600 } });
         const { page } = opened;
         try {
             await waitForProgram(page, 0);
@@ -179,7 +165,7 @@ describe("the frame's vertical lines", () => {
     for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
         for (const [width, height] of [[1366, 768], [1920, 1080]]) {
             test(`are each one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
-                const opened = await openPage(browser, server.origin, { viewport: { width, height }, initScript });
+                const opened = await openPage(served.browser, served.server.origin, { viewport: { width, height }, initScript });
                 try {
                     await showMenu(opened.page);
                     assert.equal((await terminalGeometry(opened.page)).renderer, renderer);
@@ -200,7 +186,7 @@ describe("the frame's vertical lines", () => {
     test("are each one straight column of device pixels on a screen of density 2", async () => {
         const dense = await launchBrowser({ args: ["--force-device-scale-factor=2", "--window-size=1366,768"] });
         try {
-            const opened = await openPage(dense, server.origin, { viewport: null });
+            const opened = await openPage(dense, served.server.origin, { viewport: null });
             try {
                 await showMenu(opened.page);
                 const geometry = await terminalGeometry(opened.page);

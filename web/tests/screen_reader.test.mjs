@@ -1,30 +1,17 @@
 // The page's screen-reader mode, in headless Chromium: with it on, the browser's accessibility
 // tree holds the rows of the screen (the menu's captions among them) and the keys work as before;
 // with it off, the drawn terminal gives a screen reader nothing to read.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import path from "node:path";
 import { differences, expectedScreen, screenText } from "./expectations.mjs";
-import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
-         waitForProgram, WebDir } from "./support.mjs";
-
-if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
-    throw new Error(`no web build in ${WebDir}: run make web first`);
+import { openPage, pressKey, readScreen, recordTerminalInput, useServedBuild,
+         waitForProgram } from "./support.mjs";
 
 const MenuCaptions = ["Прямая адресация", "Косвенная регистровая адресация",
                       "Индексная регистровая адресация", "Относительная адресация по методу совмещения",
                       "Относительно - индексная адресация"];
 
-let browser, server;
-before(async () => {
-    browser = await launchBrowser();
-    server = await serveFolder(WebDir);
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = useServedBuild();
 
 // Every name and value in the page's accessibility tree, as the browser gives it to assistive
 // technology.
@@ -49,7 +36,7 @@ async function toMenu(page) {
 const holdsCaption = (texts, caption) => texts.some((text) => text.includes(caption));
 
 test("with the screen-reader mode on, the accessibility tree holds the menu's captions", async () => {
-    const opened = await openPage(browser, server.origin);
+    const opened = await openPage(served.browser, served.server.origin);
     const { page } = opened;
     try {
         await page.waitForFunction(() => window.term);
@@ -78,7 +65,7 @@ test("with the screen-reader mode on, the accessibility tree holds the menu's ca
 });
 
 test("with the screen-reader mode off, as the page starts, the tree holds no row of the screen", async () => {
-    const opened = await openPage(browser, server.origin);
+    const opened = await openPage(served.browser, served.server.origin);
     const { page } = opened;
     try {
         assert.equal(await page.isChecked("#screen-reader"), false);

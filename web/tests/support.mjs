@@ -6,6 +6,7 @@ import { readFile, stat } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const SourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -192,4 +193,22 @@ export async function pressKey(page, name) {
     else await page.keyboard.type(name);
     await waitForProgram(page, before.waits);
     return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
+}
+
+// For a test file run against the folder build: fails at once where there is none, and has one
+// browser and one server for all of the file's tests, opened before them and closed after them.
+// The returned object holds `browser` and `server` once the tests run.
+export function useServedBuild() {
+    if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
+        throw new Error(`no web build in ${WebDir}: run make web first`);
+    const served = {};
+    before(async () => {
+        served.browser = await launchBrowser();
+        served.server = await serveFolder(WebDir);
+    });
+    after(async () => {
+        await served.browser?.close();
+        await served.server?.close();
+    });
+    return served;
 }

@@ -2,28 +2,13 @@
 // elsewhere), large enough for a finger, never over the terminal, sending exactly what the
 // keyboard sends for the same key, keeping the device's own keyboard closed; and a whole run of
 // the program by taps alone, checked against the shared expected screens.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import path from "node:path";
 import { Expectations, differences, expectedScreen, keyBytes, screenText } from "./expectations.mjs";
-import { launchBrowser, openPage, readScreen, recordTerminalInput, serveFolder, waitForProgram,
-         WebDir } from "./support.mjs";
+import { openPage, readScreen, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
 
-if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
-    throw new Error(`no web build in ${WebDir}: run make web first`);
 
-let browser, server;
-
-before(async () => {
-    browser = await launchBrowser();
-    server = await serveFolder(WebDir);
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const served = useServedBuild();
 
 // The on-screen keys by the browser's names for them, and the key names of the expectations.
 const KeyNames = ["0", "1", "Backspace", "Enter", "Escape", "ArrowUp", "ArrowDown", "Space", "y", "n", "Alt+X"];
@@ -76,7 +61,7 @@ async function expectScreen(page, name) {
 describe("the on-screen keys", () => {
     for (const [name, device] of [["a phone", Phone], ["a small phone", SmallPhone]]) {
         test(`on ${name}: shown, each at least 44x44, all in view and none over the terminal`, async () => {
-            const opened = await openPage(browser, server.origin, device);
+            const opened = await openPage(served.browser, served.server.origin, device);
             try {
                 await waitForProgram(opened.page, 0);
                 const layout = await keysLayout(opened.page);
@@ -107,7 +92,7 @@ describe("the on-screen keys", () => {
     }
 
     test("are hidden without a touch screen, and shown and hidden again by the toggle", async () => {
-        const opened = await openPage(browser, server.origin);
+        const opened = await openPage(served.browser, served.server.origin);
         const { page } = opened;
         try {
             await waitForProgram(page, 0);
@@ -130,7 +115,7 @@ describe("the on-screen keys", () => {
     });
 
     test("send exactly what the keyboard sends for the same key", async () => {
-        const opened = await openPage(browser, server.origin, { hasTouch: true });
+        const opened = await openPage(served.browser, served.server.origin, { hasTouch: true });
         const { page } = opened;
         try {
             await recordTerminalInput(page);
@@ -165,7 +150,7 @@ describe("a run by taps alone", () => {
     test("title, theory pages, a demonstration with a code, the menu, and out with Alt+X and y", async () => {
         const run = Expectations.runs.find((candidate) => candidate.name === "direct addressing, one repetition");
         assert.ok(run, "the expectations have a run of the direct addressing demonstration");
-        const opened = await openPage(browser, server.origin, Phone);
+        const opened = await openPage(served.browser, served.server.origin, Phone);
         const { page } = opened;
         try {
             await recordTerminalInput(page);

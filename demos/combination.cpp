@@ -24,13 +24,10 @@ void draw_combination_screen() {
         for (std::size_t element = 5; element <= 7; ++element)
             BaseRegisters7[row][element] = 0;
     }
-    set_background(0);
-    clear_window();
-    set_foreground(14);
-    write_lines(15, 2,
-                {"┌──────────────────────────────────────┐"_cp,
-                 "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp,
-                 "└──────────────────────────────────────┘"_cp});
+    begin_demo_screen(15, 2,
+                      {"┌──────────────────────────────────────┐"_cp,
+                       "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp,
+                       "└──────────────────────────────────────┘"_cp});
     draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
     set_foreground(10);
     set_background(0);
@@ -69,13 +66,9 @@ namespace {
 
 void combination_codes_and_result() {
     read_two_field_codes(" введите адрес базы B "_cp, " введите смещение D "_cp);
-    std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
-    const BitRow<7>& base = BaseRegisters7[base_number];
-    int base_row = BaseRegistersPlace.window_row(base_number);
-    write_at(2, base_row, "B >> "_cp);
-    write_at(30, base_row, ">> Aб = "_cp);
-    write_bits(base);
-    mark_table_row(BaseRegistersPlace, base_number, EntryCodes[1], base);
+    // The base register that B names.
+    const BitRow<7>& base =
+        show_named_register(BaseRegistersPlace, BaseRegisters7, 2, "B >> "_cp, 30, ">> Aб = "_cp);
     draw_combination_panel(EntryCodes[2], base);
 }
 

@@ -29,6 +29,13 @@ void write_lines(int column, int row, std::initializer_list<std::string_view> li
         write_at(column, row++, line);
 }
 
+void begin_demo_screen(int column, int row, std::initializer_list<std::string_view> title_box) {
+    set_background(0);
+    clear_window();
+    set_foreground(14);
+    write_lines(column, row, title_box);
+}
+
 void draw_instruction_register(int row, std::string_view top, std::string_view fields,
                                std::string_view bottom) {
     set_foreground(5);

@@ -22,6 +22,10 @@ void write_at(int column, int row, std::string_view text);
 // Lines one under another from (column, row), each with `move_to` and `write_text`.
 void write_lines(int column, int row, std::initializer_list<std::string_view> lines);
 
+// Begins a demonstration's screen: the window cleared to black, then the title's box in yellow,
+// its lines from (column, row).
+void begin_demo_screen(int column, int row, std::initializer_list<std::string_view> title_box);
+
 // "Регистр команд:" in magenta on black, and the instruction register's box, white on magenta,
 // its three lines from `row` on.
 void draw_instruction_register(int row, std::string_view top, std::string_view fields,
@@ -29,6 +33,11 @@ void draw_instruction_register(int row, std::string_view top, std::string_view f
 
 // The blinking light red "<<" at (column, row) and the prompt behind it, light red on black.
 void show_prompt(int column, int row, std::string_view prompt);
+
+// The instruction register with one address field, as the direct and indirect screens show it.
+inline constexpr std::string_view OneFieldTop = "╔═════╦════╦═════╗"_cp;
+inline constexpr std::string_view OneFieldFields = "║ КОп ║ ПА ║     ║"_cp;
+inline constexpr std::string_view OneFieldBottom = "╚═════╩════╩═════╝"_cp;
 
 // The instruction register with two address fields, as the indexed and combination screens show it.
 inline constexpr std::string_view TwoFieldTop = "╔═════╦════╦═════╦═════╗"_cp;
@@ -92,6 +101,23 @@ void mark_table_row(const TablePlace& place, std::size_t row, const BitRow<Addre
     write_bits(address);
     move_to(place.data_column, place.window_row(row));
     write_bits(data);
+}
+
+// The register that the first code field names, in `registers` as the table at `place` shows
+// them: `pointer` left of its row, `label` right of it followed by the register's contents, and the
+// row marked. The two-field screens show their register so before their panel.
+template <std::size_t Bits>
+const BitRow<Bits>& show_named_register(const TablePlace& place, const BitTable<8, Bits>& registers,
+                                        int pointer_column, std::string_view pointer,
+                                        int label_column, std::string_view label) {
+    std::size_t number = code3_value(EntryCodes[1]) + 1u;
+    const BitRow<Bits>& contents = registers[number];
+    int row = place.window_row(number);
+    write_at(pointer_column, row, pointer);
+    write_at(label_column, row, label);
+    write_bits(contents);
+    mark_table_row(place, number, EntryCodes[1], contents);
+    return contents;
 }
 
 // Bits as the adder panels show them: elements first..last, each digit followed by one blank.

@@ -11,13 +11,9 @@ constexpr TablePlace CellsPlace{30, 11, 33, 42};
 
 void draw_direct_screen() {
     fill_random_bits(MemoryCells, 1, 8);
-    set_background(0);
-    clear_window();
-    set_foreground(14);
-    write_lines(29, 2,
-                {"┌──────────────────┐"_cp, "│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, "└──────────────────┘"_cp});
-    draw_instruction_register(6, "╔═════╦════╦═════╗"_cp, "║ КОп ║ ПА ║     ║"_cp,
-                              "╚═════╩════╩═════╝"_cp);
+    begin_demo_screen(
+        29, 2, {"┌──────────────────┐"_cp, "│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, "└──────────────────┘"_cp});
+    draw_instruction_register(6, OneFieldTop, OneFieldFields, OneFieldBottom);
     show_prompt(40, 7, " введите командный адрес Ак"_cp);
     set_foreground(10);
     write_at(30, 10, "     Ячейки ОП   "_cp);

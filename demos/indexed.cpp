@@ -12,10 +12,7 @@ constexpr TablePlace IndexRegistersPlace{15, 11, 18, 27};
 
 void draw_indexed_screen() {
     fill_random_bits(IndexRegisters3, 1, 8);
-    set_background(0);
-    clear_window();
-    set_foreground(14);
-    write_lines(
+    begin_demo_screen(
         27, 2,
         {"┌─────────────────────┐"_cp, "│ ИНДЕКСНАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
     draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
@@ -27,13 +24,9 @@ void draw_indexed_screen() {
 
 void indexed_codes_and_result() {
     read_two_field_codes(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
-    std::size_t index_number = code3_value(EntryCodes[1]) + 1u;  // the index register X names
-    const BitRow<3>& index = IndexRegisters3[index_number];
-    int index_row = IndexRegistersPlace.window_row(index_number);
-    write_at(10, index_row, "X >> "_cp);
-    write_at(36, index_row, ">> (X) = "_cp);
-    write_bits(index);
-    mark_table_row(IndexRegistersPlace, index_number, EntryCodes[1], index);
+    // The index register that X names.
+    const BitRow<3>& index = show_named_register(IndexRegistersPlace, IndexRegisters3, 10,
+                                                 "X >> "_cp, 36, ">> (X) = "_cp);
     draw_adder_panel(EntryCodes[2], index);
 }
 

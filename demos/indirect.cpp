@@ -18,14 +18,10 @@ constexpr TablePlace CellsPlace{55, 3, 58, 68};
 void draw_indirect_screen() {
     fill_random_bits(MemoryCells, 1, 16);
     fill_random_bits(RegisterFile, 1, 8);
-    set_background(0);
-    clear_window();
-    set_foreground(14);
-    write_lines(
+    begin_demo_screen(
         27, 2,
         {"┌─────────────────────┐"_cp, "│ КОСВЕННАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
-    draw_instruction_register(6, "╔═════╦════╦═════╗"_cp, "║ КОп ║ ПА ║     ║"_cp,
-                              "╚═════╩════╩═════╝"_cp);
+    draw_instruction_register(6, OneFieldTop, OneFieldFields, OneFieldBottom);
     show_prompt(40, 7, " введите Aк"_cp);
     set_foreground(10);
     write_at(9, 10, "   Регистры СОЗУ    "_cp);

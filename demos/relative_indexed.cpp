@@ -18,13 +18,10 @@ constexpr TablePlace IndexRegistersPlace{34, 11, 37, 46};
 void draw_relative_indexed_screen() {
     fill_random_bits(MemoryCells, 1, 8);
     fill_random_bits(RegisterFile, 1, 8);
-    set_background(0);
-    clear_window();
-    set_foreground(14);
-    write_lines(20, 1,
-                {"┌──────────────────────────────────────┐"_cp,
-                 "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp,
-                 "└──────────────────────────────────────┘"_cp});
+    begin_demo_screen(20, 1,
+                      {"┌──────────────────────────────────────┐"_cp,
+                       "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp,
+                       "└──────────────────────────────────────┘"_cp});
     draw_instruction_register(5, "╔═════╦════╦═════╦═════╦═════╗"_cp,
                               "║ КОп ║ ПА ║     ║     ║     ║"_cp,
                               "╚═════╩════╩═════╩═════╩═════╝"_cp);

@@ -1,6 +1,5 @@
 #include "console/renderer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -426,27 +425,6 @@ void clear_terminal(Frame& f) {
     }
 }
 
-void render_notice(TerminalShadow& shadow, std::string& out) {
-    if (shadow.notice_shown) return;
-    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-    char notice[200];
-    // Short enough for one line of a 60-column terminal.
-    int length = std::snprintf(notice, sizeof notice,
-                               "Нужен терминал 80x24, сейчас %dx%d / Need 80x24, now %dx%d",
-                               shadow.terminal_columns, shadow.terminal_rows,
-                               shadow.terminal_columns, shadow.terminal_rows);
-    std::string_view text(notice, static_cast<std::size_t>(length));
-    // The notice is cut to the terminal's width so that it never wraps or scrolls.
-    int shown = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts_character && ++shown > shadow.terminal_columns - 1) break;
-        out += text[i];
-    }
-    invalidate_shadow(shadow);
-    shadow.notice_shown = true;
-}
-
 }  // namespace
 
 void invalidate_shadow(TerminalShadow& shadow) {
@@ -457,14 +435,11 @@ void invalidate_shadow(TerminalShadow& shadow) {
     shadow.cursor_row = 0;
     shadow.cursor_state_known = false;
     shadow.cursor_shape_known = false;
-    shadow.notice_shown = false;
 }
 
 void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string& out) {
-    if (shadow.terminal_columns < ScreenWidth || shadow.terminal_rows < DrawnRows) {
-        render_notice(shadow, out);
-        return;
-    }
+    // A smaller terminal shows the size notice instead, which the terminal core draws.
+    if (shadow.terminal_columns < ScreenWidth || shadow.terminal_rows < DrawnRows) return;
     bool visible = model.cursor_visible && model.cursor_row <= DrawnRows;
     Frame f{model,
             shadow,
@@ -472,10 +447,7 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
             visible ? model.cursor_column : 0,
             visible ? model.cursor_row : 0,
             shadow.terminal_columns == ScreenWidth};
-    if (!shadow.cells_known) {
-        shadow.notice_shown = false;
-        clear_terminal(f);
-    }
+    if (!shadow.cells_known) clear_terminal(f);
     bool known = shadow.cells_known;
     for (int row = 1; row <= DrawnRows; ++row) {
         const Cell* cells = model.cells[row - 1];

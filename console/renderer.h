@@ -30,7 +30,6 @@ struct TerminalShadow {
     CursorShape cursor_shape;
     bool cursor_shape_known;
     int terminal_columns, terminal_rows;
-    bool notice_shown;  // the terminal is too small and shows the notice instead
     // The terminal paints erased cells in the colours in force (back colour erase), so a run of
     // blanks can be sent as one ECH and the screen cleared in the picture's background. GNU
     // screen does not unless told to.
@@ -41,7 +40,8 @@ struct TerminalShadow {
 void invalidate_shadow(TerminalShadow& shadow);
 
 // Appends to `out` the bytes that take the terminal from `shadow` to `model`, and updates
-// `shadow`. Appends nothing when the terminal already shows the model.
+// `shadow`. Appends nothing when the terminal already shows the model, or when it is smaller than
+// the picture (ScreenWidth x DrawnRows).
 void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string& out);
 
 // The PC colour numbers 0-7 as ANSI colour numbers: blue and red, cyan and brown swap places.

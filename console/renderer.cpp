@@ -457,6 +457,14 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
         if (known && !cursor_unsure && std::memcmp(cells, shown, sizeof shadow.cells[0]) == 0)
             continue;
         for (int column = 1; column <= ScreenWidth;) {
+            if (known) {
+                // Cells equal to the shadow, up to the cursor's cell, need nothing: skip them.
+                int stop = row == f.cursor_row && f.cursor_column >= column ? f.cursor_column
+                                                                            : ScreenWidth + 1;
+                while (column < stop && shown[column - 1] == cells[column - 1])
+                    ++column;
+                if (column > ScreenWidth) break;
+            }
             const Cell& cell = cells[column - 1];
             bool at_cursor = row == f.cursor_row && column == f.cursor_column;
             if (known && ((shown[column - 1] == cell && !at_cursor) || f.same(column, row))) {

@@ -221,6 +221,16 @@ void write_text(std::string_view text) {
     }
 }
 
+void write_at(int column, int row, std::string_view text) {
+    move_to(column, row);
+    write_text(text);
+}
+
+void write_lines(int column, int row, std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines)
+        write_at(column, row++, line);
+}
+
 void write_number(long n) {
     // From the last digit back; the magnitude as unsigned, so that the most negative value has one.
     char digits[24];

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "console/cp866.h"
@@ -66,6 +67,10 @@ void hide_cursor();
 bool key_waiting();
 std::uint8_t read_key();
 void write_text(std::string_view text);
+// Texts at positions, as the screens are drawn: `move_to`, then `write_text`.
+void write_at(int column, int row, std::string_view text);
+// Lines one under another from (column, row), each with `move_to` and `write_text`.
+void write_lines(int column, int row, std::initializer_list<std::string_view> lines);
 void write_char(std::uint8_t ch);
 void write_number(long n);
 void new_line();

@@ -19,16 +19,6 @@ void read_code_field(std::size_t code_row, int column, int row) {
     read_bit_code(EntryCodes[code_row], column, row);
 }
 
-void write_at(int column, int row, std::string_view text) {
-    move_to(column, row);
-    write_text(text);
-}
-
-void write_lines(int column, int row, std::initializer_list<std::string_view> lines) {
-    for (std::string_view line : lines)
-        write_at(column, row++, line);
-}
-
 void begin_demo_screen(int column, int row, std::initializer_list<std::string_view> title_box) {
     set_background(0);
     clear_window();

@@ -16,12 +16,6 @@ void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)());
 // One code field: white on magenta, the digits into `EntryCodes` row `code_row`.
 void read_code_field(std::size_t code_row, int column, int row);
 
-// Texts at positions, as the screens are drawn: `move_to`, then `write_text`.
-void write_at(int column, int row, std::string_view text);
-
-// Lines one under another from (column, row), each with `move_to` and `write_text`.
-void write_lines(int column, int row, std::initializer_list<std::string_view> lines);
-
 // Begins a demonstration's screen: the window cleared to black, then the title's box in yellow,
 // its lines from (column, row).
 void begin_demo_screen(int column, int row, std::initializer_list<std::string_view> title_box);
@@ -74,6 +68,17 @@ struct TablePlace {
     }
 };
 
+// The address and the data digits of the table's row `row` (numbered from 1), in the colours in
+// force.
+template <std::size_t AddressBits, std::size_t DataBits>
+void write_row_bits(const TablePlace& place, std::size_t row, const BitRow<AddressBits>& address,
+                    const BitRow<DataBits>& data) {
+    move_to(place.address_column, place.window_row(row));
+    write_bits(address);
+    move_to(place.data_column, place.window_row(row));
+    write_bits(data);
+}
+
 // A whole table in the current colours: its head, then rows 1..count, each its frame line with the
 // address and the data digits written into it, then its bottom line.
 template <std::size_t Rows, std::size_t AddressBits, std::size_t DataRows, std::size_t DataBits>
@@ -83,10 +88,7 @@ void draw_bit_table(const TableFrame& frame, const TablePlace& place, std::size_
     write_lines(place.column, place.top_row, {frame.top, frame.titles, frame.separator});
     for (std::size_t row = 1; row <= count; ++row) {
         write_at(place.column, place.window_row(row), frame.row);
-        move_to(place.address_column, place.window_row(row));
-        write_bits(addresses[row]);
-        move_to(place.data_column, place.window_row(row));
-        write_bits(data[row]);
+        write_row_bits(place, row, addresses[row], data[row]);
     }
     write_at(place.column, place.window_row(count) + 1, frame.bottom);
 }
@@ -97,10 +99,7 @@ template <std::size_t AddressBits, std::size_t DataBits>
 void mark_table_row(const TablePlace& place, std::size_t row, const BitRow<AddressBits>& address,
                     const BitRow<DataBits>& data) {
     set_foreground(14);
-    move_to(place.address_column, place.window_row(row));
-    write_bits(address);
-    move_to(place.data_column, place.window_row(row));
-    write_bits(data);
+    write_row_bits(place, row, address, data);
 }
 
 // The register that the first code field names, in `registers` as the table at `place` shows

@@ -29,8 +29,7 @@ constexpr PlacedText MenuPage[] = {
 constexpr int ItemForeground = 3;
 
 void show_item(std::uint8_t item) {
-    move_to(MenuColumn, menu_row(item));
-    write_text(method_of(item).caption);
+    write_at(MenuColumn, menu_row(item), method_of(item).caption);
 }
 
 // "Выход Y/N ?", on the row of "Выход Alt+X": only "y" ends the program; a key typed ahead is the
@@ -72,8 +71,7 @@ void draw_menu(std::uint8_t& selection) {
     clear_window();
     for (const PlacedText& placed : MenuPage) {
         set_foreground(placed.foreground);
-        move_to(placed.column, placed.row);
-        write_text(placed.text);
+        write_at(placed.column, placed.row, placed.text);
     }
     set_foreground(ItemForeground);
     for (std::uint8_t item = 1; item <= MethodCount; ++item)

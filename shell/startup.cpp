@@ -27,24 +27,19 @@ constexpr std::string_view FrameBottom =
     "╘══════════════════════════════════════════════════════════════════════════════╛"_cp;
 static_assert(FrameTop.size() == ScreenWidth && FrameBottom.size() == ScreenWidth);
 
-// Drawn before the window is narrowed: positions are screen positions.
-void write_at_screen(int column, int row, std::string_view text) {
-    move_to(column, row);
-    write_text(text);
-}
-
 }  // namespace
 
+// Drawn before the window is narrowed: positions are screen positions.
 void draw_frame() {
     set_background(1);
     set_foreground(14);
-    write_at_screen(1, 1, FrameTop);  // the cursor wraps to row 2
+    write_at(1, 1, FrameTop);  // the cursor wraps to row 2
     for (int row = 2; row <= 23; ++row)
-        write_at_screen(1, row, FrameSide);
+        write_at(1, row, FrameSide);
     // The cursor wraps to row 25, inside the whole-screen window: nothing scrolls.
-    write_at_screen(1, 24, FrameBottom);
+    write_at(1, 24, FrameBottom);
     for (int row = 2; row <= 23; ++row)
-        write_at_screen(ScreenWidth, row, FrameSide);
+        write_at(ScreenWidth, row, FrameSide);
 }
 
 void run_program() {

@@ -148,8 +148,7 @@ void show_title_and_theory() {
     set_foreground(13);
     clear_window();
     for (const PlacedText& placed : TitlePage) {
-        move_to(placed.column, placed.row);
-        write_text(placed.text);
+        write_at(placed.column, placed.row, placed.text);
     }
     hide_cursor();
     wait_key();

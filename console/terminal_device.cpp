@@ -45,6 +45,17 @@ void drain_wake_pipe() {
     }
 }
 
+// One poll on `fd` and the self-pipe: poll's result, and in `revents` what it found on `fd`. The
+// pipe is read only when it has something: a signal came, and its flag is what attend() looks at.
+// errno is poll's where the result is negative.
+int poll_beside_wake_pipe(int fd, int timeout_ms, short& revents) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
+    revents = ready > 0 ? fds[0].revents : 0;
+    if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
+    return ready;
+}
+
 void wake_main_loop() {
     int saved_errno = errno;
     if (WakePipe[1] >= 0) {
@@ -211,16 +222,20 @@ void TerminalDevice::read_terminal_size() {
 
 // ---- The transport --------------------------------------------------------------------------
 
+bool TerminalDevice::write_bytes(std::string_view bytes) {
+    return write_to(output_fd_, bytes);
+}
+
 // Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end, a break
 // or a suspend has been asked for (a terminal that stopped reading must not keep the process from
 // ending or stopping), and on the way out when the terminal takes nothing more before the
 // deadline. What is not written then is dropped: the next frame repaints everything.
-bool TerminalDevice::write_bytes(std::string_view bytes) {
+bool TerminalDevice::write_to(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t chunk = bytes.size();
         if (write_deadline_ms_ > 0) {
             long long left = write_deadline_ms_ - now_ms();
-            pollfd out{output_fd_, POLLOUT, 0};
+            pollfd out{fd, POLLOUT, 0};
             int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
@@ -228,17 +243,17 @@ bool TerminalDevice::write_bytes(std::string_view bytes) {
         } else if (EndSignal || BreakRequested || SuspendPending) {
             return false;
         }
-        ssize_t n = write(output_fd_, bytes.data(), chunk);
+        ssize_t n = write(fd, bytes.data(), chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {  // someone made the terminal non-blocking
-                pollfd out{output_fd_, POLLOUT, 0};
+                pollfd out{fd, POLLOUT, 0};
                 if (poll(&out, 1, write_deadline_ms_ > 0 ? 0 : -1) < 0 && errno != EINTR)
                     return false;
                 continue;
             }
             // EIO: the output's terminal has hung up, even where the input's is still open.
-            if (errno == EIO) output_gone_ = true;
+            if (errno == EIO && fd == output_fd_) output_gone_ = true;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -253,18 +268,15 @@ int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     return n > 0 ? static_cast<int>(n) : -1;
 }
 
-// One poll on the terminal and the self-pipe. The pipe is read only when it has something: a
-// signal came, and its flag is what attend() looks at.
 Wake TerminalDevice::wait_for_input(int timeout_ms) {
     if (output_gone_) return Wake::Hangup;
-    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
+    short revents = 0;
+    int ready = poll_beside_wake_pipe(input_fd_, timeout_ms, revents);
     // EINTR: a signal, whose flag is looked at. Any other failure would fail again at once: the
     // terminal cannot be waited for any more.
     if (ready < 0) return errno == EINTR ? Wake::Event : Wake::Hangup;
     if (ready == 0) return Wake::Timeout;
-    if (fds[1].revents & POLLIN) drain_wake_pipe();
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
+    if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
     return Wake::Event;
 }
 
@@ -276,11 +288,10 @@ bool TerminalDevice::wait_readable(int fd) {
         if (BreakRequested) return true;  // the caller acts on it
         attend();
         present();
-        pollfd fds[2] = {{fd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-        int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, -1);
+        short revents = 0;
+        int ready = poll_beside_wake_pipe(fd, -1, revents);
         if (ready < 0 && errno != EINTR) return true;  // the read that follows reports it
-        if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
-        if (ready > 0 && fds[0].revents != 0) return true;
+        if (revents != 0) return true;
     }
 }
 
@@ -342,17 +353,6 @@ void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view
 // The end note goes to standard error after the terminal has been given back; like every write
 // on the way out it gives up at the deadline.
 void TerminalDevice::exit_process(int exit_code) {
-    std::string_view note = end_note();
-    while (!note.empty()) {
-        long long left = write_deadline_ms_ - now_ms();
-        pollfd out{STDERR_FILENO, POLLOUT, 0};
-        int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(out.revents & POLLOUT)) break;
-        ssize_t n = write(STDERR_FILENO, note.data(), std::min(note.size(), LeavingWriteChunk));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        note.remove_prefix(static_cast<std::size_t>(n));
-    }
+    write_to(STDERR_FILENO, end_note());
     std::_Exit(exit_code);
 }

@@ -31,6 +31,8 @@ class TerminalDevice final : private Transport, public TerminalCore {
     int read_bytes(std::uint8_t* buffer, int capacity) override;
     Wake wait_for_input(int timeout_ms) override;
     long long now_ms() override;
+    // Writes all of `bytes` to `fd` as write_bytes does to the terminal.
+    bool write_to(int fd, std::string_view bytes);
 
     void take_terminal() override;
     void release_terminal() override;

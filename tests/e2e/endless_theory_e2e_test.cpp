@@ -145,14 +145,6 @@ std::vector<EndCase> end_cases() {
 INSTANTIATE_TEST_SUITE_P(Ends, BlockingTheory, ::testing::ValuesIn(end_cases()),
                          [](const auto& info) { return info.param.name; });
 
-// The process state letter of /proc/<pid>/stat: 'T' when stopped.
-char process_state(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t close = content.rfind(')');
-    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
-}
-
 // Ctrl+Z while the pipe has no writer: the terminal is given back and the process stops; SIGCONT
 // brings the same picture back and the wait goes on. Then a writer delivers the text, cut in the
 // middle of a line, and the three pages and the menu follow as from a file.
@@ -164,8 +156,8 @@ TEST(BlockingTheorySuspend, CtrlZStopsTheWaitAndTheTextThatComesLaterIsShown) {
     ASSERT_TRUE(terminal.settle());
     // The picture: the 24 rows the program draws, their colours, and the cursor (hidden here).
     auto picture = [&] {
-        std::string shown = screen_snapshot(terminal);
-        return shown.substr(0, shown.rfind(';')) + (terminal.cursor_visible() ? "shown" : "");
+        return viewer_cells(terminal, terminal.columns(), terminal.rows()) +
+               (terminal.cursor_visible() ? "shown" : "");
     };
     const std::string before = picture();
     EXPECT_EQ(terminal.cell(2, 3).bg, 5) << "the first page was begun before the wait";

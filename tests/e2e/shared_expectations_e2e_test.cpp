@@ -53,8 +53,7 @@ TEST_P(SharedExpectations, EveryStepShowsItsScreen) {
         options.working_directory = empty->path;
         // The line on standard error after the run-time error report is no part of the screen
         // that the page shows too; the theory end-to-end tests look at it.
-        options.program = "/bin/sh";
-        options.arguments = {"-c", "exec \"$0\" 2>/dev/null", ADDRMODES_BINARY};
+        options.standard_error = "/dev/null";
     }
     PtyTerminal terminal(options);
     ScreenValues values;

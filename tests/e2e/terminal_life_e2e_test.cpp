@@ -37,17 +37,7 @@ using namespace std::chrono_literals;
 // The 80x24 cells the program draws (row 25 never is) as a viewer sees them, with the cursor
 // where it is shown: a blank's foreground and blink are not seen, but under the cursor.
 std::string picture(const PtyTerminal& t) {
-    std::string out;
-    for (int row = 1; row <= 24; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            ScreenCell c = t.cell(column, row);
-            bool seen = c.ch != U' ' || (t.cursor_visible() && t.cursor_column() == column &&
-                                         t.cursor_row() == row);
-            out += std::to_string(static_cast<unsigned long>(c.ch)) + ',' +
-                   (seen ? std::to_string(c.fg) : "") + ',' + std::to_string(c.bg) +
-                   (seen && c.blink ? "b;" : ";");
-        }
-    }
+    std::string out = viewer_cells(t, 80, 24);
     if (t.cursor_visible())
         out += "cursor " + std::to_string(t.cursor_column()) + ',' + std::to_string(t.cursor_row());
     return out;
@@ -67,14 +57,6 @@ std::string terminal_path(pid_t pid) {
     std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
     ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-}
-
-// The process state letter of /proc/<pid>/stat: 'T' when stopped.
-char process_state(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t close = content.rfind(')');
-    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
 }
 
 // The system call the process is blocked in (/proc/<pid>/syscall), or -1.

@@ -146,10 +146,7 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
             "addrmodes: wm.h: нет такого файла в " + where + " / no such file in " + where;
         PtyOptions options = in_directory(directory, c.rows);
         const std::string error_file = directory.path() + "/errors";
-        if (c.error_to_file) {
-            options.program = "/bin/sh";
-            options.arguments = {"-c", "exec \"$0\" 2>\"$1\"", ADDRMODES_BINARY, error_file};
-        }
+        if (c.error_to_file) options.standard_error = error_file;
         PtyTerminal terminal(options);
         ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
         ASSERT_TRUE(terminal.settle(60ms));

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -204,7 +203,8 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
         const std::string error_file = directory.path() + "/errors";
         auto run = [&](const std::string& program) {
             PtyOptions options = unprivileged();
-            options.arguments = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", program, error_file};
+            options.arguments = {program};
+            options.standard_error = error_file;
             options.working_directory = directory.path();
             PtyTerminal terminal(options);
             EXPECT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
@@ -213,10 +213,7 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
             std::optional<int> exit_code = terminal.wait_exit();
             EXPECT_EQ(terminal.text_at(37, 2, 5), "НОРИС")
                 << "the title page stays, scrolled by one row";
-            std::ifstream errors(error_file);
-            std::string note((std::istreambuf_iterator<char>(errors)),
-                             std::istreambuf_iterator<char>());
-            return std::make_tuple(exit_code, terminal.row_text(24), note);
+            return std::make_tuple(exit_code, terminal.row_text(24), read_file(error_file));
         };
         const auto by_command = run(installation_->command());
         EXPECT_EQ(std::get<0>(by_command), fault.number);

@@ -50,6 +50,14 @@ CommandResult build_package(const std::string& output_directory) {
                        shell_quote(ADDRMODES_MAINTAINER));
 }
 
+std::string built_package(const CommandResult& built) {
+    std::string output = built.output;
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    std::size_t start = output.rfind('\n');
+    return start == std::string::npos ? output : output.substr(start + 1);
+}
+
 Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
     // Entered by the unprivileged user too; what lies below gets its modes from the installation.
     fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
@@ -67,12 +75,9 @@ Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
         prefix_ = root_.path() + "/usr";
         ScratchDirectory output;
         result = build_package(output.path());
-        if (result.exit_code == 0) {
-            std::string package = output.path() + "/addrmodes_" ADDRMODES_VERSION "_";
-            result =
-                run_command("dpkg-deb -x " + shell_quote(package) +
-                            "\"$(dpkg --print-architecture)\".deb " + shell_quote(root_.path()));
-        }
+        if (result.exit_code == 0)
+            result = run_command("dpkg-deb -x " + shell_quote(built_package(result)) + " " +
+                                 shell_quote(root_.path()));
     }
     if (result.exit_code != 0)
         failure_ = "exit code " + std::to_string(result.exit_code) + ":\n" + result.output;

@@ -25,6 +25,9 @@ std::string read_file(const std::string& path);
 // packaging/build-deb.sh; returns the script's result (its last line names the package).
 CommandResult build_package(const std::string& output_directory);
 
+// The package that a build's output names (its last line); empty when it names none.
+std::string built_package(const CommandResult& built);
+
 // An installation under a scratch directory that everyone can enter. `prefix` is where bin/,
 // libexec/ and share/ are: the scratch directory's usr/local after make install, its usr after the
 // package is unpacked there. In both the prefix is not the one the files were made for.

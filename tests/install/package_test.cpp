@@ -35,9 +35,8 @@ class Package : public testing::Test {
         architecture_ = trimmed(arch.output);
         CommandResult built = build_package(output_.path());
         ASSERT_EQ(built.exit_code, 0) << built.output;
-        std::vector<std::string> said = lines_of(built.output);
-        ASSERT_FALSE(said.empty());
-        deb_ = said.back();
+        deb_ = built_package(built);
+        ASSERT_FALSE(deb_.empty()) << built.output;
     }
 
     std::string field(const std::string& name) const {

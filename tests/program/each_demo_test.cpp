@@ -193,10 +193,11 @@ TEST_P(EachDemo, EveryRepetitionShowsItsOwnBits) {
             EXPECT_EQ(run.at(wait).screen.cursor_visible, shown) << "wait " << wait;
         }
         ScreenValues tables = table_values(item(), run.at(field_waits[k][0]));
+        ScreenValues before;
+        if (k > 0) before = table_values(item(), run.at(results[k - 1]));
         for (const auto& [name, digits] : tables) {
             changed.try_emplace(name, false);
-            if (k > 0)
-                changed[name] |= table_values(item(), run.at(results[k - 1])).at(name) != digits;
+            if (k > 0) changed[name] |= before.at(name) != digits;
         }
     }
     for (const auto& [name, refilled] : changed)

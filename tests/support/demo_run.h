@@ -74,14 +74,6 @@ struct CursorAt {
 // Each wait's cursor as `cursors` says, the fields on window row `field_row`.
 void expect_cursors(const DemoRun& demo, int field_row, std::initializer_list<CursorAt> cursors);
 
-// Whether any of rows 1..count differs between the two tables.
-template <std::size_t Rows, std::size_t N>
-bool rows_differ(const BitTable<Rows, N>& a, const BitTable<Rows, N>& b, std::size_t count = Rows) {
-    for (std::size_t row = 1; row <= count; ++row)
-        if (!(a[row] == b[row])) return true;
-    return false;
-}
-
 // Back at the menu after Esc: the menu with the bar on item 1, the demonstration left, the cursor
 // hidden.
 void expect_back_at_the_menu(const WaitMoment& moment);

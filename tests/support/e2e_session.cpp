@@ -1,6 +1,9 @@
 #include "tests/support/e2e_session.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -12,27 +15,37 @@ PtyOptions program_options(int columns, int rows) {
     return options;
 }
 
-std::string screen_snapshot(const PtyTerminal& terminal) {
-    std::string snapshot;
-    for (int row = 1; row <= terminal.rows(); ++row) {
-        for (int column = 1; column <= terminal.columns(); ++column) {
+std::string viewer_cells(const PtyTerminal& terminal, int columns, int rows) {
+    std::string cells;
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
             ScreenCell cell = terminal.cell(column, row);
             // A blank shows its background alone, except under the shown cursor.
             bool seen_as_blank = cell.ch == U' ' && !(terminal.cursor_visible() &&
                                                       terminal.cursor_column() == column &&
                                                       terminal.cursor_row() == row);
             if (seen_as_blank) {
-                snapshot += " ," + std::to_string(cell.bg) + ';';
+                cells += " ," + std::to_string(cell.bg) + ';';
                 continue;
             }
-            snapshot += std::to_string(cell.ch) + ',' + std::to_string(cell.fg) + ',' +
-                        std::to_string(cell.bg) + (cell.blink ? "b;" : ";");
+            cells += std::to_string(cell.ch) + ',' + std::to_string(cell.fg) + ',' +
+                     std::to_string(cell.bg) + (cell.blink ? "b;" : ";");
         }
     }
-    snapshot += std::to_string(terminal.cursor_visible()) + ',' +
-                std::to_string(terminal.cursor_column()) + ',' +
-                std::to_string(terminal.cursor_row());
-    return snapshot;
+    return cells;
+}
+
+std::string screen_snapshot(const PtyTerminal& terminal) {
+    return viewer_cells(terminal, terminal.columns(), terminal.rows()) +
+           std::to_string(terminal.cursor_visible()) + ',' +
+           std::to_string(terminal.cursor_column()) + ',' + std::to_string(terminal.cursor_row());
+}
+
+char process_state(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t close = content.rfind(')');
+    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
 }
 
 bool send_and_wait_for_change(PtyTerminal& terminal, std::string_view bytes) {

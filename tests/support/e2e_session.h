@@ -2,6 +2,9 @@
 // file, pass the title page and the three theory pages, press a key and wait for the new screen.
 #pragma once
 
+#include <sys/types.h>
+
+#include <string>
 #include <string_view>
 
 #include "tests/support/pty_terminal.h"
@@ -9,9 +12,15 @@
 // Options for the program in its build directory, where the shipped theory file lies.
 PtyOptions program_options(int columns = 80, int rows = 25);
 
-// What a viewer sees of every cell (a blank: its background alone, but under the shown cursor),
-// and the cursor: two equal snapshots look the same.
+// What a viewer sees of the cells of the top-left `columns` x `rows`: a blank its background alone,
+// but under the shown cursor. Two equal strings look the same.
+std::string viewer_cells(const PtyTerminal& terminal, int columns, int rows);
+
+// What a viewer sees of every cell, and the cursor: two equal snapshots look the same.
 std::string screen_snapshot(const PtyTerminal& terminal);
+
+// The process state letter of /proc/<pid>/stat ('T' when stopped), or '?'.
+char process_state(pid_t pid);
 
 // Sends `bytes` and waits until the screen has changed and output has stopped: the program is
 // waiting for its next key then. Typed-ahead keys are discarded by the program, so a test that

@@ -60,12 +60,6 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-int code_points(std::string_view utf8) {
-    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 // libvterm marks the right half of a double-width character with this.
 constexpr std::uint32_t WideContinuation = 0xFFFFFFFF;
 
@@ -178,7 +172,7 @@ std::string resolve_program(const std::string& program) {
 
 // What the child reports through the close-on-exec pipe when it cannot start the program.
 struct StartFailure {
-    int stage;  // 1 chdir, 2 exec, 3 terminal setup
+    int stage;  // 1 chdir, 2 exec, 3 terminal setup, 4 standard error
     int error;
 };
 
@@ -196,6 +190,12 @@ void set_window_size(int fd, int columns, int rows) {
 }
 
 }  // namespace
+
+std::size_t code_points(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 struct PtyTerminal::Callbacks {
     static int settermprop(VTermProp prop, VTermValue* value, void* user) {
@@ -329,6 +329,12 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
             for (int target = 0; target < 3; ++target)
                 if (dup2(fd, target) < 0) child_fail(report[1], 3);
             if (fd > 2) close(fd);
+            if (!options.standard_error.empty()) {
+                int error_fd = open(options.standard_error.c_str(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (error_fd < 0 || dup2(error_fd, STDERR_FILENO) < 0) child_fail(report[1], 4);
+                close(error_fd);
+            }
             for (int other = 3; other < max_fd; ++other)
                 if (other != report[1]) close(other);
             if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
@@ -355,6 +361,8 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
                     throw_errno("chdir " + options.working_directory);
                 case 2:
                     throw_errno("exec " + program);
+                case 4:
+                    throw_errno("open " + options.standard_error);
                 default:
                     throw_errno("terminal setup in the child");
             }
@@ -546,7 +554,7 @@ bool PtyTerminal::wait_until(const std::function<bool()>& done, milliseconds tim
 }
 
 bool PtyTerminal::wait_for_text(int column, int row, std::string_view utf8, milliseconds timeout) {
-    int length = code_points(utf8);
+    int length = static_cast<int>(code_points(utf8));
     check_position(column, row);
     if (length > 0) check_position(column + length - 1, row);
     return wait_until(

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ struct PtyOptions {
     std::vector<std::string> arguments;
     // Empty: inherit the test's working directory.
     std::string working_directory;
+    // A file the program's standard error goes to (created or emptied; "/dev/null" to drop it).
+    // Empty: the terminal, as standard input and output.
+    std::string standard_error;
     // Extra VAR=value entries, applied last (they replace inherited or default ones of that name).
     // The child inherits the test's environment without LC_*, COLUMNS and LINES, with
     // TERM=xterm-256color and LANG=C.UTF-8.
@@ -53,6 +57,10 @@ struct PtyOptions {
 // The directory the built program is in (it reads its theory file from there by relative name):
 // pass it as PtyOptions::working_directory.
 std::string addrmodes_binary_directory();
+
+// The cells a UTF-8 text takes on the screen: its code points (every glyph the program shows is
+// one cell wide).
+std::size_t code_points(std::string_view utf8);
 
 // Keys that PtyTerminal::press encodes as the terminal would send them.
 enum class TerminalKey {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "tests/support/pty_terminal.h"
+
 std::vector<std::string> shipped_theory_lines() {
     std::vector<std::string> lines;
     std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.utf8.txt");
@@ -11,13 +13,6 @@ std::vector<std::string> shipped_theory_lines() {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::size_t code_points(std::string_view utf8) {
-    std::size_t count = 0;
-    for (char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
 }
 
 std::string window_row_text(std::string_view utf8) {

@@ -2,16 +2,12 @@
 // source (data/wm.utf8.txt) and a line as the theory window shows it.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The UTF-8 lines of the shipped theory text's source, without their line ends.
 std::vector<std::string> shipped_theory_lines();
-
-// The glyphs in a UTF-8 text: its code points.
-std::size_t code_points(std::string_view utf8);
 
 // A window row as the terminal shows it: the text, then blanks to the window's right edge.
 std::string window_row_text(std::string_view utf8);

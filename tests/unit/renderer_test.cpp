@@ -344,8 +344,18 @@ TEST(Renderer, RepaintsWholeAfterTheShadowIsForgotten) {
 
 namespace {
 
-// Where the terminal would paint erased cells in its default colours, no ECH is sent and the
-// screens still match.
+// Whether the output erases cells: an ECH or an EL.
+bool has_erase(const std::string& out) {
+    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+         at = out.find("\x1b[", at + 2)) {
+        std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
+        if (final != std::string::npos && (out[final] == 'X' || out[final] == 'K')) return true;
+    }
+    return false;
+}
+
+// Where the terminal would paint erased cells in its default colours, no ECH or EL is sent and
+// the screens still match.
 TEST(Renderer, WithoutBackColourEraseEveryBlankIsWritten) {
     std::mt19937 random(11);
     Terminal terminal;
@@ -359,11 +369,7 @@ TEST(Renderer, WithoutBackColourEraseEveryBlankIsWritten) {
         if (frame == 1) {
             EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
         }
-        for (std::size_t at = out.find("\x1b["); at != std::string::npos;
-             at = out.find("\x1b[", at + 2)) {
-            std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
-            ASSERT_NE(out[final], 'X') << "ECH in frame " << frame;
-        }
+        ASSERT_FALSE(has_erase(out)) << "an erase in frame " << frame;
     }
 }
 
@@ -383,15 +389,6 @@ ScreenModel sparse_model(TextAttribute blank) {
         model.cells[11][30 + i] = {static_cast<std::uint8_t>(text[i]), 0x0D};
     model.cursor_visible = false;
     return model;
-}
-
-bool has_erase(const std::string& out) {
-    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
-         at = out.find("\x1b[", at + 2)) {
-        std::size_t final = out.find_first_not_of("0123456789;?", at + 2);
-        if (final != std::string::npos && (out[final] == 'X' || out[final] == 'K')) return true;
-    }
-    return false;
 }
 
 // After its own clear the renderer knows the screen is blank: in the picture's background on a

@@ -109,10 +109,6 @@ int exit_code_of(void (*run)()) {
     return -1;
 }
 
-bool ends_with(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(TerminalCore, TakesTheTerminalDrawsOnlyBeforeAWaitAndGivesItBackAsFound) {
     FakeTerminal t;
     EXPECT_EQ(current_video_mode(), TerminalAsFound);
@@ -129,7 +125,7 @@ TEST(TerminalCore, TakesTheTerminalDrawsOnlyBeforeAWaitAndGivesItBackAsFound) {
     EXPECT_TRUE(t.output.starts_with("\x1b[") && t.output.find('m') + 1 == clear) << t.output;
     EXPECT_NE(text, std::string::npos);
     EXPECT_LT(clear, text);
-    EXPECT_TRUE(ends_with(t.output, "\a\a"));
+    EXPECT_TRUE(t.output.ends_with("\a\a"));
 
     t.output.clear();
     set_video_mode(TerminalAsFound);
@@ -199,7 +195,7 @@ TEST_P(TerminalCoreHangup, EndsWith129AndGivesTheTerminalBack) {
                       read_key();
               }),
               EndOfInputExitCode);
-    EXPECT_TRUE(ends_with(terminal.output, std::string("\x1b[0m\x1b[25H") + RestoreSequence));
+    EXPECT_TRUE(terminal.output.ends_with(std::string("\x1b[0m\x1b[25H") + RestoreSequence));
     EXPECT_FALSE(terminal.raw);
 }
 

@@ -86,7 +86,6 @@ class Session {
                 static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
             frames.push_back({snapshot(bells), label_, bytes.size()});
             stream.append(bytes);
-            frames.back().record.repaint = frames.size() == 1;
         };
         device.keys.on_wait = [this] { next_key(); };
     }
@@ -160,16 +159,7 @@ class Session {
     int waits_ = 0;
 };
 
-// ---- The lower bound ------------------------------------------------------------------------
-
-int digits(int n) {
-    return n < 10 ? 1 : n < 100 ? 2 : 3;
-}
-
-int cursor_position_cost(int row, int column) {
-    // CSI row ; column H, each part left out when it is 1.
-    return 3 + (row > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0);
-}
+// ---- The naive redraw, and the pictures checked against the model ------------------------
 
 int colour_cost(int attr) {
     // From a reset: CSI 0 ; fg ; bg [; 5] m
@@ -216,7 +206,7 @@ std::string picture_differences(const Picture& picture, const FrameRecord& frame
     return found;
 }
 
-// ---- The naive redraw -----------------------------------------------------------------------
+// ---- The naive redraw, and the pictures checked against the model ------------------------
 
 // Every frame that changes anything redrawn whole: home, every cell, a full SGR wherever the
 // colour differs from the cell before, CR LF between rows, then the cursor placed and shown or

@@ -69,6 +69,14 @@ void draw(const FrameRecord& frame) {
     refresh();
 }
 
+// The modes both uses share: colours, no echo, raw keys, the cursor placed where it is asked for.
+void start_curses() {
+    start_color();
+    noecho();
+    raw();
+    leaveok(stdscr, FALSE);
+}
+
 int interactive(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -83,11 +91,8 @@ int interactive(const char* path) {
     if (frames.empty()) return 1;
     std::setlocale(LC_ALL, "C.UTF-8");
     initscr();
-    start_color();
-    noecho();
-    raw();
+    start_curses();
     keypad(stdscr, TRUE);
-    leaveok(stdscr, FALSE);
     std::size_t next = 0;
     draw(frames[next]);
     while (getch() != ERR) {
@@ -123,10 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "curses_frames: cannot start curses\n");
         return 1;
     }
-    start_color();
-    noecho();
-    raw();
-    leaveok(stdscr, FALSE);
+    start_curses();
     // Its own start-up (alternate screen, modes, the first clear) is counted apart from the frames.
     refresh();
     long before = written();

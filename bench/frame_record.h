@@ -15,6 +15,5 @@ struct FrameRecord {
     std::uint8_t cursor_visible;                       // on a drawn row and shown
     std::uint8_t cursor_block;                         // 0: underline, 1: block
     std::uint8_t bells;                                // bells sent with the frame
-    std::uint8_t repaint;  // the terminal was just taken: draw everything
-    std::uint8_t unused[2];
+    std::uint8_t unused[3];
 };

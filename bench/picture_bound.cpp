@@ -198,10 +198,6 @@ struct Cursor {
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
-int cursor_position(int row, int column) {
-    return 3 + (row > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0);
-}
-
 int vertical(int from, int to) {
     if (from == to) return 0;
     int distance = std::abs(to - from);
@@ -231,9 +227,9 @@ int horizontal(int from, int to) {
 
 // The cheapest move by control functions alone.
 int direct_move(const Cursor& from, int row, int column) {
-    if (from.place != Place::At) return cursor_position(row, column);
+    if (from.place != Place::At) return cursor_position_cost(row, column);
     if (from.row == row && from.column == column) return 0;
-    return std::min(cursor_position(row, column),
+    return std::min(cursor_position_cost(row, column),
                     vertical(from.row, row) + horizontal(from.column, column));
 }
 
@@ -245,6 +241,10 @@ struct Move {
 };
 
 }  // namespace
+
+int cursor_position_cost(int row, int column) {
+    return 3 + (row > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0);
+}
 
 struct PictureBound::State {
     Cursor cursor;
@@ -288,8 +288,9 @@ class Step {
     }
     int bytes_of(int row, int column) const { return utf8_length(target(row, column).ch); }
 
-    // Cells (row, from) .. the one before `to` in reading order written again: their bytes and
-    // what they need of the colours; false where they cannot be (a row end that would scroll).
+    // Cells (row, column) .. the one before (to_row, to_column) in reading order written again:
+    // their bytes and what they need of the colours; false where they cannot be (a row end that
+    // would scroll).
     bool rewrite(int row, int column, int to_row, int to_column, long& bytes, Need& need) const {
         bytes = 0;
         need = {};
@@ -462,7 +463,7 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
                     blanks = is_blank(step.target(row, c)) && step.target(row, c).bg == cell.bg;
                     run.add(step.need_of(row, c));
                 }
-                if (blanks && run.possible && last + 1 < changed.size() + 1) erased(last, 3);
+                if (blanks && run.possible) erased(last, 3);
             }
         }
         std::vector<State>().swap(nodes[i]);
@@ -495,7 +496,6 @@ PictureBound::~PictureBound() = default;
 
 long PictureBound::add(const Picture& next) {
     std::vector<State> ended;
-    long start_cost = 0;
     if (shown_ == nullptr) {
         // One clear, in any background: SGR from an unknown state (a reset and the parts that
         // are not the default), then CSI 2 J; the cursor's place is unknown.
@@ -526,10 +526,8 @@ long PictureBound::add(const Picture& next) {
             if (c < Unreachable) c -= end_cost;
     carried_ = std::move(ended);
 
-    long bytes = end_cost - start_cost;
-    if (!cursor_state_known_ || cursor_was_visible_ != next.cursor_visible) bytes += 6;
-    cursor_state_known_ = true;
-    cursor_was_visible_ = next.cursor_visible;
+    long bytes = end_cost;
+    if (shown_ == nullptr || shown_->cursor_visible != next.cursor_visible) bytes += 6;
     if (next.cursor_visible &&
         (!shape_known_ || shape_ != next.cursor_shape || shape_blink_ != next.cursor_blink)) {
         bytes += 5;  // DECSCUSR
@@ -537,6 +535,9 @@ long PictureBound::add(const Picture& next) {
         shape_ = next.cursor_shape;
         shape_blink_ = next.cursor_blink;
     }
-    shown_ = std::make_unique<Picture>(next);
+    if (shown_ == nullptr)
+        shown_ = std::make_unique<Picture>(next);
+    else
+        *shown_ = next;
     return bytes + next.bells;
 }

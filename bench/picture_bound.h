@@ -17,8 +17,9 @@
 // - colours: the shortest SGR (changed parts, or a reset and the non-default parts);
 // - the cursor: placed where the picture has it when shown, DECSCUSR where its shape changed,
 //   CSI ? 25 h/l where its visibility changed; bells one byte each;
-// - the first picture: the terminal's contents are unknown, so it starts with one clear in the
-//   default colours (CSI m CSI 2 J, 7 bytes): the area beyond the picture keeps those colours.
+// - the first picture: the terminal's contents are unknown, so it starts with one clear in any
+//   background: the SGR that sets it from an unknown state (a reset and the parts that are not
+//   the default), then CSI 2 J.
 #pragma once
 
 #include <vterm.h>
@@ -55,6 +56,9 @@ inline bool is_blank(const PictureCell& cell) {
 // The same look: non-blank cells alike in everything, blanks in their background (and foreground
 // when the cursor is shown on them).
 bool same_look(const PictureCell& a, const PictureCell& b, bool under_cursor);
+
+// The bytes of CUP to (row, column): CSI row ; column H, each part left out where it is 1.
+int cursor_position_cost(int row, int column);
 
 // An 80x25 libvterm screen: bytes in, pictures out.
 class PictureDecoder {
@@ -96,9 +100,7 @@ class PictureBound {
 
   private:
     std::vector<State> carried_;
-    std::unique_ptr<Picture> shown_;
-    bool cursor_state_known_ = false;
-    bool cursor_was_visible_ = false;
+    std::unique_ptr<Picture> shown_;  // the picture before; none before the first
     bool shape_known_ = false;
     int shape_ = 0;
     bool shape_blink_ = false;

@@ -73,10 +73,7 @@ bool RenderingDevice::write_bytes(std::string_view bytes) {
 int RenderingDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     int n = std::min(capacity, static_cast<int>(typed_.size()));
     std::memcpy(buffer, typed_.data(), static_cast<std::size_t>(n));
-    if (n == static_cast<int>(typed_.size()))
-        typed_.clear();
-    else
-        typed_.erase(0, static_cast<std::size_t>(n));
+    typed_.erase(0, static_cast<std::size_t>(n));
     return n;
 }
 

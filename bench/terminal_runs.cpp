@@ -161,11 +161,8 @@ class Run {
 
     // Reads until `total` bytes have come in all; the time then, in ns.
     long long read_until(long long total) {
-        while (output_ < total) {
-            pollfd in{master_, POLLIN, 0};
-            if (poll(&in, 1, 10000) <= 0) throw std::runtime_error("no answer to a key");
-            pump(0);
-        }
+        while (output_ < total)
+            if (!pump(10000)) throw std::runtime_error("no answer to a key");
         return now_ns();
     }
 
@@ -284,12 +281,6 @@ struct Contestants {
             }
         }
         all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, false});
-    }
-
-    const Contestant* find(const std::string& name) const {
-        for (const Contestant& c : all)
-            if (c.name == name) return &c;
-        return nullptr;
     }
 };
 

@@ -28,6 +28,7 @@
     const phoneKeyboard = document.getElementById("phone-keyboard");
     const fullscreen = document.getElementById("fullscreen");
     const screenReader = document.getElementById("screen-reader");
+    const terminalElement = document.getElementById("terminal");
 
     // In the one-file page the program's WebAssembly and the theory file come inside the page,
     // base64-encoded (web/one_file.mjs puts them there).
@@ -42,7 +43,6 @@
         writesPending: 0,   // output handed to the terminal and not yet parsed by it
         runs: 0,
         blinking: [],       // the runs of blinking characters shown: { column, row, length }, 1-based
-        cell: null,         // the cell's size in device pixels: { width, height }
     };
     window.addrmodesPage = page;
 
@@ -145,11 +145,13 @@
     // The largest cell, in whole device pixels, at which 80x25 cells fit in the terminal's area.
     function bestFit(dpr) {
         const width = screenArea.clientWidth * dpr, height = screenArea.clientHeight * dpr;
-        let cellWidth = Math.max(Math.floor(width / Columns), 2);
-        for (; cellWidth > 2; cellWidth--)
-            if (cellAt(fontSizeFor(cellWidth, dpr), dpr).height * Rows <= height) break;
-        const fontSize = fontSizeFor(cellWidth, dpr);
-        return { fontSize, width: cellWidth, height: cellAt(fontSize, dpr).height };
+        // The widest cell whose height fits too; the narrowest, 2 device pixels, at the least.
+        for (let cellWidth = Math.max(Math.floor(width / Columns), 2); ; cellWidth--) {
+            const fontSize = fontSizeFor(cellWidth, dpr);
+            const cellHeight = cellAt(fontSize, dpr).height;
+            if (cellWidth === 2 || cellHeight * Rows <= height)
+                return { fontSize, width: cellWidth, height: cellHeight };
+        }
     }
 
     // Sizes the terminal to the best fit and places it in the middle of its area, on whole device
@@ -160,12 +162,10 @@
         const dpr = window.devicePixelRatio || 1;
         const fit = bestFit(dpr);
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
-        page.cell = { width: fit.width, height: fit.height };
         const area = screenArea.getBoundingClientRect();
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
-        const element = document.getElementById("terminal");
-        element.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
-        element.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
+        terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
+        terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
     }
 
     // ---- Keys ---------------------------------------------------------------------------------
@@ -359,7 +359,7 @@
         });
         page.terminal = terminal;
         window.term = terminal;
-        terminal.open(document.getElementById("terminal"));
+        terminal.open(terminalElement);
         page.renderer = useWebgl(terminal) ? "webgl" : "dom";
         blinkLayer = document.createElement("div");
         blinkLayer.id = "blink-layer";

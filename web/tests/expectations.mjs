@@ -2,9 +2,10 @@
 // read too (tests/support/expected_screens.cpp); the file says how a screen is painted. Here: the
 // screens as maps of expected cells, and the differences between one and a screen read back from
 // the page's terminal.
+import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { SourceDir } from "./support.mjs";
+import { readScreen, SourceDir } from "./support.mjs";
 
 export const Expectations = JSON.parse(
     readFileSync(path.join(SourceDir, "tests", "expectations", "screens.json"), "utf8"));
@@ -138,4 +139,14 @@ export function differences(screen, expected) {
 
 export function screenText(screen) {
     return screen.cells.map((row) => row.map((cell) => cell.ch).join("")).join("\n");
+}
+
+// Reads the page's screen and asserts that it is the expected screen `name` (its values read or
+// checked as expectedScreen does); returns the expected screen.
+export async function expectScreen(page, name, values) {
+    const screen = await readScreen(page);
+    const expected = expectedScreen(name, screen, values);
+    const found = differences(screen, expected);
+    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
+    return expected;
 }

@@ -4,8 +4,7 @@
 // with the DOM renderer where WebGL is missing.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, pressKey, recordTerminalInput, useServedBuild, waitForProgram,
-         withoutWebgl } from "./support.mjs";
+import { launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
 
 
@@ -153,9 +152,7 @@ async function assertStraightFrameLines(page, columns) {
 }
 
 async function showMenu(page) {
-    await recordTerminalInput(page);
-    await waitForProgram(page, 0);
-    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
+    await toMenu(page);
     // Two animation frames: what the terminal took in is drawn.
     await page.evaluate(() => new Promise((resolve) =>
         requestAnimationFrame(() => requestAnimationFrame(resolve))));

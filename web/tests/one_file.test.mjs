@@ -6,9 +6,8 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { differences, expectedScreen, screenText } from "./expectations.mjs";
-import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, waitForProgram,
-         WebDir } from "./support.mjs";
+import { expectScreen } from "./expectations.mjs";
+import { launchBrowser, openPage, pressKey, recordTerminalInput, waitForProgram, WebDir } from "./support.mjs";
 
 const OneFile = path.join(WebDir, "addrmodes.html");
 if (!existsSync(OneFile)) throw new Error(`no ${OneFile}: run make web first`);
@@ -20,12 +19,6 @@ before(async () => {
 after(async () => {
     await browser?.close();
 });
-
-async function expectScreen(page, name) {
-    const screen = await readScreen(page);
-    const found = differences(screen, expectedScreen(name, screen));
-    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
-}
 
 test("addrmodes.html from a file:// address reaches the menu with no request leaving the file", async () => {
     const url = pathToFileURL(OneFile).href;

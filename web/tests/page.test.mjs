@@ -6,7 +6,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { Expectations, differences, expectedScreen, keyBytes, screenText } from "./expectations.mjs";
+import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
          SourceDir, waitForProgram, WebDir } from "./support.mjs";
 import { cmapCodePoints, screenGlyphs } from "./font.mjs";
@@ -52,10 +52,7 @@ function expectedBlinking(expected) {
 }
 
 async function expectScreen(page, name, values) {
-    const screen = await readScreen(page);
-    const expected = expectedScreen(name, screen, values);
-    const found = differences(screen, expected);
-    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
+    const expected = await expectCells(page, name, values);
     const blinking = await page.evaluate(() => window.addrmodesPage.blinking);
     assert.deepEqual(blinking, expectedBlinking(expected), `what blinks on screen "${name}"`);
 }

@@ -3,9 +3,8 @@
 // with it off, the drawn terminal gives a screen reader nothing to read.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { differences, expectedScreen, screenText } from "./expectations.mjs";
-import { openPage, pressKey, readScreen, recordTerminalInput, useServedBuild,
-         waitForProgram } from "./support.mjs";
+import { expectScreen } from "./expectations.mjs";
+import { openPage, pressKey, toMenu, useServedBuild } from "./support.mjs";
 
 const MenuCaptions = ["Прямая адресация", "Косвенная регистровая адресация",
                       "Индексная регистровая адресация", "Относительная адресация по методу совмещения",
@@ -25,12 +24,6 @@ async function accessibleTexts(opened) {
     } finally {
         await session.detach();
     }
-}
-
-async function toMenu(page) {
-    await recordTerminalInput(page);
-    await waitForProgram(page, 0);
-    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
 }
 
 const holdsCaption = (texts, caption) => texts.some((text) => text.includes(caption));
@@ -55,9 +48,7 @@ test("with the screen-reader mode on, the accessibility tree holds the menu's ca
         await page.focus(".xterm-helper-textarea");
         await pressKey(page, "Down");
         await pressKey(page, "Enter");
-        const screen = await readScreen(page);
-        const found = differences(screen, expectedScreen("indirect register addressing, entry", screen));
-        assert.deepEqual(found, [], `${found.join("\n")}\n${screenText(screen)}`);
+        await expectScreen(page, "indirect register addressing, entry");
         assert.deepEqual(opened.consoleErrors, []);
     } finally {
         await opened.context.close();

@@ -195,6 +195,14 @@ export async function pressKey(page, name) {
     return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
 }
 
+// From the page's start to the menu: the title page and the three theory pages passed with Space,
+// the keys the terminal sends recorded from the start.
+export async function toMenu(page) {
+    await recordTerminalInput(page);
+    await waitForProgram(page, 0);
+    for (const key of ["Space", "Space", "Space", "Space"]) await pressKey(page, key);
+}
+
 // For a test file run against the folder build: fails at once where there is none, and has one
 // browser and one server for all of the file's tests, opened before them and closed after them.
 // The returned object holds `browser` and `server` once the tests run.

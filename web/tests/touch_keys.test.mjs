@@ -4,8 +4,8 @@
 // the program by taps alone, checked against the shared expected screens.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { Expectations, differences, expectedScreen, keyBytes, screenText } from "./expectations.mjs";
-import { openPage, readScreen, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
+import { Expectations, expectScreen, keyBytes } from "./expectations.mjs";
+import { openPage, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
 
 
 const served = useServedBuild();
@@ -50,12 +50,6 @@ async function tapKey(page, name) {
     await page.tap(`#touch-keys button[data-key="${name}"]`);
     await waitForProgram(page, before.waits);
     return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
-}
-
-async function expectScreen(page, name) {
-    const screen = await readScreen(page);
-    const found = differences(screen, expectedScreen(name, screen));
-    assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
 }
 
 describe("the on-screen keys", () => {

@@ -102,11 +102,19 @@ void TerminalCore::take_input() {
     drop_unseen_keys();
 }
 
-// Ctrl+C arriving as a byte (no signal from the terminal) still breaks.
 void TerminalCore::drop_unseen_keys() {
-    if (!notice_stands()) return;
+    if (notice_stands()) drop_keys();
+}
+
+// Ctrl+C arriving as a byte (no signal from the terminal) still breaks.
+void TerminalCore::drop_keys() {
     while (!keys_.empty())
         if (keys_.pop().kind == KeyKind::Break) BreakRequested = 1;
+}
+
+void TerminalCore::take_keys_typed_meanwhile() {
+    take_input();
+    drop_keys();
 }
 
 // What the decoder holds is complete: no more bytes come for it.

@@ -96,12 +96,17 @@ class TerminalCore : public ConsoleDevice {
     void repaint();
     // GNU screen paints erased cells in its default colours unless told otherwise.
     void erase_in_default_colours() { shadow_.erase_in_colour = false; }
+    // Reads what was typed while the program waits for something other than a key (a theory
+    // file that blocks): the keys are dropped, as the next wait for a key would discard them as
+    // typed ahead; a Ctrl+C among them breaks.
+    void take_keys_typed_meanwhile();
 
   private:
     // The terminal is too small for the picture: the size notice stands instead of it, and the
     // keys typed meanwhile are dropped (Ctrl+C still breaks).
     bool notice_stands() const;
     void drop_unseen_keys();
+    void drop_keys();
     void take_input();
     void decide_now();
     void resolve_stale_escape();

@@ -45,24 +45,11 @@ void drain_wake_pipe() {
     }
 }
 
-// One poll on `fd` and the self-pipe: poll's result, and in `revents` what it found on `fd`. The
-// pipe is read only when it has something: a signal came, and its flag is what attend() looks at.
-// errno is poll's where the result is negative.
-int poll_beside_wake_pipe(int fd, int timeout_ms, short& revents) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
-    revents = ready > 0 ? fds[0].revents : 0;
-    if (ready > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
-    return ready;
-}
-
 void wake_main_loop() {
     int saved_errno = errno;
-    if (WakePipe[1] >= 0) {
-        char byte = 1;
-        ssize_t ignored = write(WakePipe[1], &byte, 1);
-        (void)ignored;
-    }
+    char byte = 1;
+    ssize_t ignored = write(WakePipe[1], &byte, 1);
+    (void)ignored;
     errno = saved_errno;
 }
 
@@ -146,27 +133,28 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
-    if (pipe(WakePipe) == 0) {
-        for (int fd : WakePipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
+    // Every wait watches the self-pipe: without it a signal that comes between a look at the
+    // flags and the wait would be acted on only at the next key. So there is no start without it.
+    if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        start_error_ = errno;
+        return;
     }
     install(SIGINT, on_interrupt);
     install(SIGWINCH, on_resize);
     install(SIGTSTP, on_suspend);
     install(SIGCONT, on_continue);
-    install(SIGTERM, on_end);
-    install(SIGHUP, on_end);
-    install(SIGQUIT, on_end);
+    // The end signals; SIGPIPE among them: a write that breaks a pipe fails with EPIPE where it
+    // is made, and the signal itself, sent or raised, ends the process as SIGTERM does.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        install(sig, on_end);
     // Every other signal whose default action ends the process: the terminal's settings back
-    // first, then the same end.
+    // first, then the same end. Not 32 and 33, the two below SIGRTMIN: the C library keeps them
+    // for its threads and refuses handlers for them, so they end the process as the kernel does.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
                     SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
         install(sig, on_fatal);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         install(sig, on_fatal);
-    signal(SIGPIPE, SIG_IGN);
     // GNU screen (it sets STY) erases in its default colours unless told otherwise.
     if (std::getenv("STY") != nullptr) erase_in_default_colours();
     read_terminal_size();
@@ -269,29 +257,42 @@ int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
 }
 
 Wake TerminalDevice::wait_for_input(int timeout_ms) {
+    short ignored = 0;
+    return wait_beside(-1, timeout_ms, ignored);
+}
+
+// One wait on the terminal's input, on `file` too unless it is -1, and on the self-pipe, which
+// wakes it for every signal. What came on `file` goes to `file_events`.
+Wake TerminalDevice::wait_beside(int file, int timeout_ms, short& file_events) {
+    file_events = 0;
     if (output_gone_) return Wake::Hangup;
-    short revents = 0;
-    int ready = poll_beside_wake_pipe(input_fd_, timeout_ms, revents);
+    pollfd fds[3] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}, {file, POLLIN, 0}};
+    int ready = poll(fds, file >= 0 ? 3 : 2, timeout_ms);
     // EINTR: a signal, whose flag is looked at. Any other failure would fail again at once: the
     // terminal cannot be waited for any more.
     if (ready < 0) return errno == EINTR ? Wake::Event : Wake::Hangup;
     if (ready == 0) return Wake::Timeout;
-    if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
+    // Read only when it has something: a signal came, and its flag is what attend() looks at.
+    if (fds[1].revents & POLLIN) drain_wake_pipe();
+    file_events = fds[2].revents;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
     return Wake::Event;
 }
 
-// The wait for a file that blocks is the wait for a key with the file in place of the terminal:
-// the picture is brought up to date, and the self-pipe wakes the poll for every signal, so that
-// none is missed between the look at the flags and the poll.
+// The wait for a file that blocks is the wait for a key with the file beside the terminal: the
+// picture is brought up to date, the signals act, and so do the keys, as typed ahead of the
+// page's wait (a Ctrl+C that came as a byte breaks). A wait that fails ends as a hangup, as the
+// wait for a key does.
 bool TerminalDevice::wait_readable(int fd) {
     for (;;) {
         if (BreakRequested) return true;  // the caller acts on it
         attend();
         present();
-        short revents = 0;
-        int ready = poll_beside_wake_pipe(fd, -1, revents);
-        if (ready < 0 && errno != EINTR) return true;  // the read that follows reports it
-        if (revents != 0) return true;
+        short file_events = 0;
+        Wake wake = wait_beside(fd, -1, file_events);
+        if (wake == Wake::Hangup) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
+        if (wake == Wake::Input) take_keys_typed_meanwhile();
+        if (file_events != 0) return true;
     }
 }
 

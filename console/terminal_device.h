@@ -2,25 +2,34 @@
 // POSIX termios for its input mode and what only a terminal has: signals, a size, suspending.
 //
 // The life of the process on a terminal: signal handlers only set a flag and wake the wait for a
-// key through a self-pipe; the wait acts on them. SIGWINCH repaints (or shows the too-small
-// notice); Ctrl+Z (SIGTSTP) gives the terminal back and stops, SIGCONT takes it again and repaints;
-// SIGTERM, SIGHUP, SIGQUIT and the end of input end the process with 128 + the signal number (129
-// for the end of input, an output that hung up, or a wait that failed), the terminal given back
-// where one remains. A crash, and every other signal whose default action ends the process, gives
-// the terminal's settings back from the signal handler before the process dies of it. A write to
-// a terminal that does not read gives way to an end, a break and a suspend.
+// key (or for a theory file that blocks) through a self-pipe; the wait acts on them. SIGWINCH
+// repaints (or shows the too-small notice); Ctrl+Z (SIGTSTP) gives the terminal back and stops,
+// SIGCONT takes it again and repaints; SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the end of input end
+// the process with 128 + the signal number (129 for the end of input, an output that hung up, or
+// a wait that failed), the terminal given back where one remains. A crash, and every other signal
+// whose default action ends the process, gives the terminal's settings back from the signal
+// handler before the process dies of it (but 32 and 33, which the C library keeps for itself). A
+// write to a terminal that does not read gives way to an end, a break and a suspend.
 #pragma once
 
 #include "console/terminal_core.h"
 
 // Exit code when standard input or output is not a terminal.
 inline constexpr int NotATerminalExitCode = 64;
+// Exit code when the device cannot be set up (no descriptors left for its self-pipe): an error of
+// the system, as sysexits.h numbers it.
+inline constexpr int CannotStartExitCode = 71;
 
 class TerminalDevice final : private Transport, public TerminalCore {
   public:
-    // Takes the terminal on the two descriptors. Installs the signal handlers.
+    // Takes the terminal on the two descriptors. Makes the self-pipe and installs the signal
+    // handlers; where the pipe cannot be made, nothing is installed and start_error() says why.
     TerminalDevice(int input_fd, int output_fd);
     ~TerminalDevice() override;
+
+    // 0 when the device is ready; otherwise the errno of the failed set-up: the process must not
+    // go on, and the terminal has not been touched.
+    int start_error() const { return start_error_; }
 
     bool wait_readable(int fd) override;
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
@@ -31,6 +40,7 @@ class TerminalDevice final : private Transport, public TerminalCore {
     int read_bytes(std::uint8_t* buffer, int capacity) override;
     Wake wait_for_input(int timeout_ms) override;
     long long now_ms() override;
+    Wake wait_beside(int file, int timeout_ms, short& file_events);
     // Writes all of `bytes` to `fd` as write_bytes does to the terminal.
     bool write_to(int fd, std::string_view bytes);
 
@@ -47,4 +57,5 @@ class TerminalDevice final : private Transport, public TerminalCore {
     // On the way out or into a stop (not 0): writes give up at this time.
     long long write_deadline_ms_ = 0;
     bool output_gone_ = false;  // a write found the output's terminal hung up
+    int start_error_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/terminal_device.h"
@@ -15,6 +16,13 @@ int main() {
         return NotATerminalExitCode;
     }
     static TerminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    if (int error = terminal.start_error(); error != 0) {
+        std::fprintf(stderr,
+                     "addrmodes: не удаётся создать канал для сигналов / cannot create the pipe "
+                     "for signals: %s\n",
+                     std::strerror(error));
+        return CannotStartExitCode;
+    }
     attach_device(terminal);
     run_program();
 }

@@ -40,12 +40,15 @@ constexpr PlacedText TitlePage[] = {
 };
 
 // Waits until the file has bytes to read or its writer has gone, acting meanwhile on Ctrl+Break
-// and on the device's events; through the device, which also wakes for signals, when it can.
+// and on the device's events; through the device, which also wakes for signals, when it can. A
+// file that cannot be waited for is one that cannot be read: its read would only fail again.
 void wait_for_data(int fd) {
     if (!wait_readable(fd)) {
         pollfd file{fd, POLLIN, 0};
-        while (poll(&file, 1, -1) < 0 && errno == EINTR)
+        while (poll(&file, 1, -1) < 0) {
+            if (errno != EINTR) file_error(TheoryFileName, FileOperation::Read, errno, ReadCheck);
             poll_interrupts();
+        }
     }
     poll_interrupts();
 }

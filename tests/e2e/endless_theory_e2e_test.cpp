@@ -29,30 +29,11 @@ enum class Theory {
     PipeStoppedMidLine,  // a named pipe whose writer sent a line and half of the next, and waits
 };
 
-// The program's theory file in a scratch directory, and the writer's end of a pipe.
-struct TheorySource {
-    ScratchDirectory directory;
-    int writer = -1;
-    std::string path() const { return directory.path() + "/wm.h"; }
-    ~TheorySource() {
-        if (writer >= 0) close(writer);
-    }
-};
-
 void make_theory(TheorySource& source, Theory kind) {
     if (kind == Theory::Endless)
         ASSERT_EQ(symlink("/dev/zero", source.path().c_str()), 0);
     else
         ASSERT_EQ(mkfifo(source.path().c_str(), 0600), 0);
-}
-
-// The writer's end, once the program holds the reading end open: opening it for writing without
-// blocking fails until then.
-bool open_writer(PtyTerminal& terminal, TheorySource& source) {
-    return terminal.wait_until([&] {
-        source.writer = open(source.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return source.writer >= 0;
-    });
 }
 
 bool write_text(int fd, const std::string& bytes) {
@@ -68,8 +49,8 @@ void start_reading(PtyTerminal& terminal, TheorySource& source, Theory kind) {
     terminal.send(" ");
     if (kind == Theory::PipeStoppedMidLine) {
         ASSERT_TRUE(open_writer(terminal, source));
-        ASSERT_TRUE(write_text(source.writer,
-                               std::string("Строка 1"_cp) + "\r\n" + std::string("Стро"_cp)));
+        ASSERT_TRUE(
+            write_text(source.held, std::string("Строка 1"_cp) + "\r\n" + std::string("Стро"_cp)));
         ASSERT_TRUE(terminal.wait_for_text(2, 3, "Строка 1")) << terminal.screen_text();
     } else {
         // Give it a moment in the endless read or in the wait for a writer.
@@ -176,11 +157,11 @@ TEST(BlockingTheorySuspend, CtrlZStopsTheWaitAndTheTextThatComesLaterIsShown) {
 
     const std::string text = numbered_theory(60);
     ASSERT_TRUE(open_writer(terminal, source));
-    ASSERT_TRUE(write_text(source.writer, text.substr(0, 15)));  // "Строка 1\r\nСтрок"
+    ASSERT_TRUE(write_text(source.held, text.substr(0, 15)));  // "Строка 1\r\nСтрок"
     ASSERT_TRUE(terminal.wait_for_text(2, 3, "Строка 1"));
-    ASSERT_TRUE(write_text(source.writer, text.substr(15)));
-    close(source.writer);
-    source.writer = -1;
+    ASSERT_TRUE(write_text(source.held, text.substr(15)));
+    close(source.held);
+    source.held = -1;
     ASSERT_TRUE(terminal.wait_for_text(2, 22, "Строка 20")) << terminal.screen_text();
     ASSERT_TRUE(terminal.settle(60ms));
     EXPECT_EQ(terminal.text_at(2, 4, 8), "Строка 2");
@@ -191,6 +172,27 @@ TEST(BlockingTheorySuspend, CtrlZStopsTheWaitAndTheTextThatComesLaterIsShown) {
     ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
     ASSERT_TRUE(terminal.wait_for_screen_text("Меню")) << terminal.screen_text();
     EXPECT_TRUE(terminal.running());
+}
+
+// Keys typed while the pipe has no writer are typed ahead of the first page's wait, and it
+// discards them: once the text comes, the page stays until a key is pressed while it is shown.
+TEST(BlockingTheoryKeys, KeysTypedWhileItWaitsAreDiscardedAsTypedAhead) {
+    TheorySource source;
+    ASSERT_NO_FATAL_FAILURE(make_theory(source, Theory::SilentPipe));
+    PtyTerminal terminal(in_directory(source));
+    ASSERT_NO_FATAL_FAILURE(start_reading(terminal, source, Theory::SilentPipe));
+    for (const char* typed : {" ", "\r", "\x1b[B", "x"}) {
+        terminal.send(typed);
+        ASSERT_TRUE(terminal.settle(60ms));
+    }
+    ASSERT_TRUE(terminal.running());
+    ASSERT_TRUE(open_writer(terminal, source));
+    ASSERT_TRUE(write_text(source.held, numbered_theory(60)));
+    ASSERT_TRUE(terminal.wait_for_text(2, 22, "Строка 20")) << terminal.screen_text();
+    ASSERT_TRUE(terminal.settle(300ms));
+    EXPECT_EQ(terminal.text_at(2, 3, 9), "Строка 1 ") << terminal.screen_text();
+    ASSERT_TRUE(send_and_wait_for_change(terminal, " "));
+    EXPECT_EQ(terminal.text_at(2, 3, 9), "Строка 21") << terminal.screen_text();
 }
 
 }  // namespace

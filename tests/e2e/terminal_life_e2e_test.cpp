@@ -1,10 +1,9 @@
 // The life of the real binary on a terminal, as a terminal user lives it: the terminal resized
 // under it (too small for a while), Ctrl+Z and `fg`, keys typed ahead, the ends it did not choose
-// (SIGTERM, SIGHUP, SIGQUIT, any other deadly signal, the terminal closed, the output's terminal
-// hung up, a wait that fails), a terminal that stops reading, no terminal at all, and a long
-// idle wait. After each end where the terminal remains, it
-// must be as the program found it: its settings, a visible cursor of the default shape, and the
-// default colours.
+// (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, any other deadly signal, the terminal closed, the output's
+// terminal hung up, a wait that fails), a terminal that stops reading, no terminal at all, and a
+// long idle wait. After each end where the terminal remains, it must be as the program found it:
+// its settings, a visible cursor of the default shape, and the default colours.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,12 +20,12 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/e2e_session.h"
+#include "tests/support/program_runner.h"
 
 extern char** environ;
 
@@ -417,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"Sigterm", SIGTERM, nullptr, 143},
                       EndCase{"Sighup", SIGHUP, nullptr, 129},
                       EndCase{"Sigquit", SIGQUIT, nullptr, 131},
+                      EndCase{"Sigpipe", SIGPIPE, nullptr, 128 + SIGPIPE},
                       EndCase{"CtrlBackslash", 0, "\x1c", 131},
                       EndCase{"Crash", SIGSEGV, nullptr, 128 + SIGSEGV, false},
                       // Every other signal whose default action ends the process: as a crash.
@@ -557,11 +557,6 @@ TEST(OutputHangsUp, EndsWith129AndGivesTheInputTerminalBack) {
     close(input.master);
 }
 
-std::string file_content(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 struct Redirection {
     const char* name;
     bool input_is_terminal;
@@ -593,13 +588,13 @@ TEST_P(NotATerminal, OneLineOnStandardErrorExit64AndNothingDrawn) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_for_exit(pid), 64);
 
-    std::string message = file_content(errors);
+    std::string message = read_file(errors);
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.back(), '\n');
     EXPECT_EQ(message.find('\x1b'), std::string::npos);
     if (!r.output_is_terminal) {
-        EXPECT_EQ(file_content(output), "");
+        EXPECT_EQ(read_file(output), "");
     } else {
         int flags = fcntl(pty.master, F_GETFL);
         fcntl(pty.master, F_SETFL, flags | O_NONBLOCK);

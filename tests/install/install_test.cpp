@@ -174,12 +174,15 @@ struct TheoryFault {
     const char* name;
     std::function<void(const ScratchDirectory&)> make;
     int number;
+    // Run in the started process, in the directory, before it becomes the unprivileged user.
+    std::function<void()> in_directory = {};
 };
 
 // Whatever is named wm.h in the current directory is the program's theory file, even one it cannot
 // read: the program reports the failure on the line under the title page and ends with its number,
-// as it does when started there itself. Run as a user without privileges, for whom mode 000 denies
-// the read.
+// as it does when started there itself. So is a wm.h in a current directory that cannot be
+// searched (mode 666), where the command cannot tell whether one is there. Run as a user without
+// privileges, for whom mode 000 denies the read.
 TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode) {
     const TheoryFault faults[] = {
         {"unreadable",
@@ -192,6 +195,9 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
          5},
         {"dangling symbolic link",
          [](const ScratchDirectory& d) { fs::create_symlink("nowhere", d.path() + "/wm.h"); }, 2},
+        {"directory that cannot be searched",
+         [](const ScratchDirectory& d) { d.write_file("wm.h", numbered_theory(60)); }, 5,
+         [] { chmod(".", 0666); }},
     };
     for (const TheoryFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -206,11 +212,13 @@ TEST_P(Command, TheoryFileFaultsInTheCurrentDirectoryGiveTheReportAndItsExitCode
             options.arguments = {program};
             options.standard_error = error_file;
             options.working_directory = directory.path();
+            options.before_exec = fault.in_directory;
             PtyTerminal terminal(options);
             EXPECT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
             EXPECT_TRUE(terminal.settle(60ms));
             terminal.send(" ");
             std::optional<int> exit_code = terminal.wait_exit();
+            fs::permissions(directory.path(), fs::perms::all);
             EXPECT_EQ(terminal.text_at(37, 2, 5), "НОРИС")
                 << "the title page stays, scrolled by one row";
             return std::make_tuple(exit_code, terminal.row_text(24), read_file(error_file));

@@ -19,8 +19,6 @@ CommandResult run_command(const std::string& command);
 // `text` as one word for the shell.
 std::string shell_quote(const std::string& text);
 
-std::string read_file(const std::string& path);
-
 // Builds the Debian package of this build directory into `output_directory` with
 // packaging/build-deb.sh; returns the script's result (its last line names the package).
 CommandResult build_package(const std::string& output_directory);

@@ -1,5 +1,8 @@
 #include "tests/support/e2e_session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -60,4 +63,15 @@ bool pass_to_menu(PtyTerminal& terminal) {
     for (int page = 0; page < 4; ++page)
         if (!send_and_wait_for_change(terminal, " ")) return false;
     return terminal.wait_for_screen_text("Меню");
+}
+
+TheorySource::~TheorySource() {
+    if (held >= 0) close(held);
+}
+
+bool open_writer(PtyTerminal& terminal, TheorySource& source) {
+    return terminal.wait_until([&] {
+        source.held = open(source.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return source.held >= 0;
+    });
 }

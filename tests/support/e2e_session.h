@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/program_runner.h"
 #include "tests/support/pty_terminal.h"
 
 // Options for the program in its build directory, where the shipped theory file lies.
@@ -29,3 +30,17 @@ bool send_and_wait_for_change(PtyTerminal& terminal, std::string_view bytes);
 
 // Waits for the title page, then passes it and the three theory pages with a blank each.
 bool pass_to_menu(PtyTerminal& terminal);
+
+// A theory file of the test's making in a scratch directory, and the other end of it when it is a
+// pipe or a terminal (the pipe's writer, the terminal's master), held open by the test until it
+// closes it or the source goes.
+struct TheorySource {
+    ScratchDirectory directory;
+    int held = -1;
+    std::string path() const { return directory.path() + "/wm.h"; }
+    ~TheorySource();
+};
+
+// Opens the writer's end of the named pipe `source` (into source.held) once the program holds the
+// reading end open: opening it for writing without blocking fails until then.
+bool open_writer(PtyTerminal& terminal, TheorySource& source);

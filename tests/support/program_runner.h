@@ -25,6 +25,9 @@ class ScratchDirectory {
     std::string path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 struct RunOutcome {
     bool ended = false;  // false: the script ran out while the program waited for a key
     int exit_code = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -90,7 +91,7 @@ std::string format_settings(const termios& t) {
 }
 
 // The cooked mode an interactive shell leaves a terminal in.
-void make_cooked(termios& t) {
+void make_cooked(termios& t, cc_t interrupt_key) {
     t.c_iflag = ICRNL | IXON;
 #ifdef IUTF8
     t.c_iflag |= IUTF8;
@@ -106,7 +107,7 @@ void make_cooked(termios& t) {
     t.c_lflag |= ECHOKE;
 #endif
     std::fill(std::begin(t.c_cc), std::end(t.c_cc), cc_t{0});
-    t.c_cc[VINTR] = 003;
+    t.c_cc[VINTR] = interrupt_key;
     t.c_cc[VQUIT] = 034;
     t.c_cc[VERASE] = 0177;
     t.c_cc[VKILL] = 025;
@@ -261,7 +262,7 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
 
         termios settings{};
         if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
-        make_cooked(settings);
+        make_cooked(settings, options.interrupt_key);
         if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
         if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
         initial_settings_ = format_settings(settings);
@@ -339,6 +340,7 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
                 if (other != report[1]) close(other);
             if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
                 child_fail(report[1], 1);
+            if (options.before_exec) options.before_exec();
             execve(program.c_str(), argv.data(), envp.data());
             child_fail(report[1], 2);
         }
@@ -525,11 +527,16 @@ bool PtyTerminal::reap_if_exited() {
     if (exit_code_) return true;
     if (pid_ <= 0) return false;
     int status = 0;
+    rusage usage{};
     pid_t result;
     do {
-        result = waitpid(pid_, &status, WNOHANG);
+        result = wait4(pid_, &status, WNOHANG, &usage);
     } while (result < 0 && errno == EINTR);
     if (result != pid_) return false;
+    auto microseconds = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    cpu_time_ = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
     if (WIFEXITED(status))
         exit_code_ = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -52,6 +52,13 @@ struct PtyOptions {
     // The child inherits the test's environment without LC_*, COLUMNS and LINES, with
     // TERM=xterm-256color and LANG=C.UTF-8.
     std::vector<std::string> environment;
+    // The terminal's interrupt character; 0 turns it off, as `stty intr undef` does (Ctrl+C then
+    // reaches the program as the byte 0x03).
+    unsigned char interrupt_key = 003;
+    // Called in the child after it has entered working_directory, right before the exec: a change
+    // of the process that the program is to start with (a resource limit, the directory's mode).
+    // Only async-signal-safe calls.
+    std::function<void()> before_exec;
 };
 
 // The directory the built program is in (it reads its theory file from there by relative name):
@@ -169,6 +176,8 @@ class PtyTerminal {
     std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Whether the child is still running (reaps it, without reading output, if it has ended).
     bool running();
+    // The CPU time (user and system) the child used, once it has been reaped.
+    std::optional<std::chrono::microseconds> cpu_time() const { return cpu_time_; }
     // Sends `sig` to the child (nothing once it has been reaped).
     void signal(int sig);
     pid_t pid() const { return pid_; }
@@ -211,6 +220,7 @@ class PtyTerminal {
     int slave_ = -1;
     pid_t pid_ = -1;
     std::optional<int> exit_code_;
+    std::optional<std::chrono::microseconds> cpu_time_;
     int columns_;
     int rows_;
     VTerm* vt_ = nullptr;

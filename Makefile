@@ -50,7 +50,7 @@ make test           install what the tests need, run every test with GCC, Clang 
                     and the fuzzers for 20 s each, and end with one summary
 make test-gcc       the same tests of one build (also test-clang, test-sanitize); test-fuzz: the
                     fuzzers for 20 s each
-make fuzz           each fuzzer for FUZZ_SECONDS (600)
+make fuzz           each fuzzer for FUZZ_SECONDS (600); fuzz-build only builds them
 make install        install what make build built into PREFIX (/usr/local), or DESTDIR/PREFIX
 make uninstall      remove what make install put into the same PREFIX and DESTDIR
 make deb            the Debian package, build/addrmodes_<version>_<arch>.deb (MAINTAINER="Name <mail>")

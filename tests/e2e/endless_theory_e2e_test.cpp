@@ -17,8 +17,8 @@
 
 #include "console/cp866.h"
 #include "tests/support/e2e_session.h"
-#include "tests/support/program_runner.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 

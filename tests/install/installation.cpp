@@ -93,7 +93,8 @@ Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
             failure_ = "no package in " ADDRMODES_PACKAGE_DIR;
             return;
         }
-        result = run_command("dpkg-deb -x " + shell_quote(package) + " " + shell_quote(root_.path()));
+        result =
+            run_command("dpkg-deb -x " + shell_quote(package) + " " + shell_quote(root_.path()));
     }
     if (result.exit_code != 0)
         failure_ = "exit code " + std::to_string(result.exit_code) + ":\n" + result.output;

@@ -28,7 +28,8 @@ CommandResult run_make(const std::string& arguments);
 // Builds the Debian package with `make deb` into `output_directory` (its build in
 // `output_directory`/deb), with MAINTAINER=`maintainer` unless empty; make's last line names the
 // package.
-CommandResult build_package(const std::string& output_directory, const std::string& maintainer = "");
+CommandResult build_package(const std::string& output_directory,
+                            const std::string& maintainer = "");
 
 // The package that a build's output names (its last line); empty when it names none.
 std::string built_package(const CommandResult& built);

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "shell/startup.h"
-#include "tests/support/program_runner.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 

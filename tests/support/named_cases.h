@@ -13,7 +13,9 @@
 namespace named_cases {
 
 template <typename Case>
-concept Named = requires(const Case& c) { std::string_view(c.name); };
+concept Named = requires(const Case& c) {
+    std::string_view(c.name);
+};
 
 template <Named Case>
 void PrintTo(const Case& c, std::ostream* out) {

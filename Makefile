@@ -76,8 +76,8 @@ build: build-deps
 
 # Exit code 1 is the program's normal end (Alt+X, then y): make run succeeds. Any other code is
 # named on a line of its own, and make then fails with it ("Error N", make's own exit status 2).
-# Ctrl+C reaches make too (the terminal signals its whole foreground group): make stops with
-# "Interrupt" and exit status 130 after the program has ended.
+# Ctrl+C reaches make too (the terminal signals its whole foreground group): after the same two
+# lines for the program's 255, make ends by that SIGINT (exit status 130).
 run: build
 	@cd build && { ./addrmodes; status=$$?; [ $$status = 1 ] || { echo "addrmodes ended with exit code $$status" >&2; exit $$status; }; }
 

@@ -4,8 +4,9 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_PACKAGES := cmake g++ make
 TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev \
-  pkg-config debhelper dpkg-dev devscripts lintian man-db mandoc desktop-file-utils appstream
-DEB_PACKAGES := $(BUILD_PACKAGES) debhelper dpkg-dev
+  pkg-config build-essential debhelper dpkg-dev devscripts lintian man-db mandoc desktop-file-utils \
+  appstream
+DEB_PACKAGES := $(BUILD_PACKAGES) build-essential debhelper dpkg-dev
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
 # make deb's output directory (the package lands here, its build under $(DEB_DIR)/deb) and the

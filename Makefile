@@ -34,7 +34,7 @@ define require_packages
 	  if [ "$$(id -u)" = 0 ]; then \
 	    $(APT_GET) update && DEBIAN_FRONTEND=noninteractive $(APT_GET) install -y $$missing; \
 	  else \
-	    echo "$(2) need these Debian packages. Install them with:"; \
+	    echo "Missing Debian packages for $(2). Install them with:"; \
 	    echo "  sudo $(APT_GET) install -y $$missing"; \
 	    exit 1; \
 	  fi; \
@@ -69,7 +69,7 @@ help:
 	@echo "$$help_text"
 
 build-deps:
-	$(call require_packages,$(BUILD_PACKAGES),The program's build)
+	$(call require_packages,$(BUILD_PACKAGES),the program's build)
 
 build: build-deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
@@ -95,12 +95,12 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DADDRMODES_PREFIX="$(PREFIX)" -P packaging/uninstall.cmake
 
-# The Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
+# the Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
 # a copy of the tree in $(DEB_DIR)/deb/addrmodes, so that what it writes beside the tree stays in
 # $(DEB_DIR)/deb; the packages are moved to $(DEB_DIR). The last line names the package.
 DEB_COPY = $(DEB_DIR)/deb/addrmodes
 deb:
-	$(call require_packages,$(DEB_PACKAGES),The Debian package)
+	$(call require_packages,$(DEB_PACKAGES),the Debian package)
 	rm -rf "$(DEB_DIR)/deb" && mkdir -p "$(DEB_COPY)"
 	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules --exclude='./obj-*' \
 	  --exclude=./debian/addrmodes --exclude=./debian/.debhelper --exclude=./debian/files \
@@ -117,7 +117,7 @@ deb:
 	@ls "$(DEB_DIR)"/addrmodes_*.deb
 
 deps:
-	$(call require_packages,$(TEST_PACKAGES),The tests)
+	$(call require_packages,$(TEST_PACKAGES),the tests)
 
 # One build directory per compiler; each runs the whole suite. ctest's output is kept in the build
 # directory's ctest.log for make test's summary.
@@ -195,10 +195,10 @@ XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 WEB_PAGE_FILES := index.html page.js page.css
 
 web-deps:
-	$(call require_packages,$(WEB_PACKAGES),The web build,$(WEB_COMMANDS))
+	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
 
 test-web-deps:
-	$(call require_packages,$(TEST_WEB_PACKAGES),The web build and its tests,$(WEB_COMMANDS))
+	$(call require_packages,$(TEST_WEB_PACKAGES),the web build and its tests,$(WEB_COMMANDS))
 
 web: web-deps web/node_modules/.package-lock.json
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
@@ -225,7 +225,7 @@ test-web: test-web-deps web
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
-	$(call require_packages,$(BENCH_PACKAGES),The benchmarks)
+	$(call require_packages,$(BENCH_PACKAGES),the benchmarks)
 
 bench: bench-deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON

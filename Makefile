@@ -45,28 +45,24 @@ endef
   fuzz-build bench bench-deps clean web test-web web-deps test-web-deps
 
 define help_text
-make run            build build/addrmodes and start it in build/ (beside its wm.h)
+make run            build build/addrmodes and start it in build/, beside its wm.h
 make build          build build/addrmodes only
-make test           install what the tests need, run every test with GCC, Clang and the sanitizers
-                    and the fuzzers for 20 s each, and end with one summary
-make test-gcc       the same tests of one build (also test-clang, test-sanitize); test-fuzz: the
-                    fuzzers for 20 s each
+make test           every test: GCC, Clang, sanitizer builds and the fuzzers; one summary
+make test-gcc       one build's tests (also test-clang, test-sanitize); test-fuzz: each fuzzer 20 s
 make fuzz           each fuzzer for FUZZ_SECONDS (600); fuzz-build only builds them
-make install        install what make build built into PREFIX (/usr/local), or DESTDIR/PREFIX
+make install        install what make build built into PREFIX (/usr/local), under DESTDIR if given
 make uninstall      remove what make install put into the same PREFIX and DESTDIR
-make deb            the Debian package, build/addrmodes_<version>_<arch>.deb (MAINTAINER="Name <mail>")
-make web            the web page, build/web/ and the one file build/web/addrmodes.html
+make deb            build/addrmodes_<version>_<arch>.deb with debhelper (MAINTAINER="Name <mail>")
+make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
 make test-web       the web page's browser tests
 make bench          the benchmarks, ending with a table of figures and peers
-make deps           install (as root) or name the Debian packages of the tests; also build-deps,
-                    web-deps, test-web-deps, bench-deps
+make deps           the tests' packages (also build-deps, web-deps, test-web-deps, bench-deps)
 make clean          remove build/
 make help           this list
 endef
-export help_text
 
 help:
-	@echo "$$help_text"
+	$(info $(help_text))@:
 
 build-deps:
 	$(call require_packages,$(BUILD_PACKAGES),the program's build)

@@ -91,7 +91,7 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DADDRMODES_PREFIX="$(PREFIX)" -P packaging/uninstall.cmake
 
-# the Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
+# The Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
 # a copy of the tree in $(DEB_DIR)/deb/addrmodes, so that what it writes beside the tree stays in
 # $(DEB_DIR)/deb; the packages are moved to $(DEB_DIR). The last line names the package.
 DEB_COPY = $(DEB_DIR)/deb/addrmodes

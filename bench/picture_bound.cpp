@@ -12,6 +12,20 @@ bool same_look(const PictureCell& a, const PictureCell& b, bool under_cursor) {
     return a == b;
 }
 
+bool looks_alike(const Picture& a, const Picture& b) {
+    if (a.cursor_visible != b.cursor_visible) return false;
+    if (b.cursor_visible && (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column))
+        return false;
+    for (int row = 0; row < PictureRows; ++row) {
+        for (int column = 0; column < PictureColumns; ++column) {
+            bool under_cursor =
+                b.cursor_visible && b.cursor_row == row + 1 && b.cursor_column == column + 1;
+            if (!same_look(a.cells[row][column], b.cells[row][column], under_cursor)) return false;
+        }
+    }
+    return true;
+}
+
 PictureDecoder::PictureDecoder() {
     vt_ = vterm_new(PictureRows, PictureColumns);
     vterm_set_utf8(vt_, 1);

@@ -10,8 +10,7 @@ build=${1:-build/bench}
 programs=$build/bench
 export ADDRMODES_IDLE_SECONDS=${ADDRMODES_IDLE_SECONDS:-30}
 summary=$(mktemp)
-frames=$(mktemp)
-trap 'rm -f "$summary" "$frames"' EXIT
+trap 'rm -f "$summary"' EXIT
 export ADDRMODES_BENCH_SUMMARY=$summary
 
 echo "== Machine"
@@ -27,11 +26,11 @@ echo "Instructions per key, counted by callgrind (hardware counters: $(perf stat
 
 echo
 echo "== 2. Bytes per frame"
-ADDRMODES_FRAMES_FILE=$frames "$programs/bytes_per_frame"
+"$programs/bytes_per_frame"
 
 echo
 echo "== 3-6. The program in a pseudo-terminal beside the ncurses menu program and the C floor: start-up, a menu key, idle, huge theory file"
-ADDRMODES_FRAMES_FILE=$frames "$programs/terminal_runs" startup keys idle huge
+"$programs/terminal_runs" startup keys idle huge
 
 echo
 echo "== Summary"

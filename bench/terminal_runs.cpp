@@ -1,21 +1,26 @@
-// The real program in a pseudo-terminal, beside its peers: the ncurses menu program (curses_frames
-// --keys, drawing the program's own menu frames) and the floor (key_floor, a C program using only
-// libc that writes the program's own bytes). Start-up (exec to the first byte written, and peak
-// memory, median of repeated runs, the three in turn); a key (Down and Up in the menu, in turn:
-// from the key written to the master to the last byte of the answer, the program back in its
-// wait); idle (CPU time, wakeups and bytes written over a long wait for a key at the menu); and a
-// huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines; the time to the menu,
-// peak memory, how the file was read, beside dd bs=64K reading as much of the same file).
+// The real program in a pseudo-terminal of 80x25, beside its peers: the ncurses menu program
+// (curses_menu, a C program drawing the program's own pictures through ncurses, doing no more than
+// a menu must) and the floor (key_floor, a C program using only libc that writes the program's own
+// bytes). Every picture is what libvterm, a terminal emulator, makes of the bytes.
+// - start-up: from just before exec to the last byte of the complete first frame (the first byte
+//   too), and the peak memory (VmHWM, read from the process while it waits at its menu); median
+//   of repeated runs, the contestants in turn;
+// - a key: Down and Up in the menu, in turn, each as the terminal sends it in the contestant's
+//   cursor-key mode, from the key written to the master to the last byte of the answer, the
+//   contestant back in its wait; all at once, served in turn;
+// - idle: CPU time, wakeups and bytes written over a long wait for a key at the menu;
+// - a huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines): from the key that
+//   leaves the title page to the last byte of the first theory page, beside dd bs=64K reading as
+//   many bytes of the same file; the peak memory at the menu; how the file was read.
 // Usage: terminal_runs [startup|keys|idle|huge]...  (none: all). Environment:
 // ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000), ADDRMODES_IDLE_SECONDS (20),
-// ADDRMODES_FRAMES_FILE (the session's frames from bytes_per_frame, for the ncurses menu program;
-// without it that program is left out), ADDRMODES_STARTUP_VARIANTS ("name=path,...": other
-// builds of the program, timed at start-up beside it).
+// ADDRMODES_STARTUP_VARIANTS ("name=path,...": other builds of the program, timed at start-up
+// beside it).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,11 +35,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bench/frame_record.h"
 #include "bench/key_scenarios.h"
+#include "bench/menu_pictures.h"
+#include "bench/picture_bound.h"
 #include "bench/summary.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,11 +51,6 @@ long long now_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void sleep_us(long us) {
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    nanosleep(&ts, nullptr);
 }
 
 std::string read_proc(pid_t pid, const char* name) {
@@ -70,7 +74,26 @@ long long cpu_ns(pid_t pid) {
     return std::atoll(read_proc(pid, "schedstat").c_str());
 }
 
-// The program in a pseudo-terminal of 80x25, its output read and counted.
+// What a viewer sees after `bytes`, sent to a fresh terminal.
+Picture picture_of(std::string_view bytes) {
+    PictureDecoder decoder;
+    decoder.feed(bytes);
+    return decoder.take();
+}
+
+// The length of the shortest start of `bytes` after which the terminal looks like `picture`: the
+// last byte of the frame that draws it. Throws if it never does.
+std::size_t frame_length(std::string_view bytes, const Picture& picture) {
+    PictureDecoder decoder;
+    for (std::size_t length = 1; length <= bytes.size(); ++length) {
+        decoder.feed(bytes.substr(length - 1, 1));
+        if (looks_alike(decoder.take(), picture)) return length;
+    }
+    throw std::runtime_error("the output never shows the expected picture");
+}
+
+// The program (or a peer) in a pseudo-terminal of 80x25, its output read and counted, the time of
+// every read kept.
 class Run {
   public:
     explicit Run(const std::string& directory,
@@ -110,20 +133,30 @@ class Run {
         close(master_);
     }
 
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     pid_t pid() const { return pid_; }
     long long exec_ns() const { return exec_ns_; }
     long long output_bytes() const { return output_; }
+    // The output so far (its first MiB).
     const std::string& output() const { return text_; }
+    // When the first byte came.
+    long long first_byte_ns() const { return first_byte_ns_; }
 
-    // Reads what the program wrote, waiting at most `timeout_ms` for it.
-    bool pump(int timeout_ms) {
+    // Reads what the process wrote, waiting at most `timeout_us` for it; when the last read with
+    // bytes returned is kept in `last_read_ns_`.
+    bool pump(long timeout_us) {
         pollfd in{master_, POLLIN, 0};
-        if (poll(&in, 1, timeout_ms) <= 0) return false;
+        timespec timeout{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
+        if (ppoll(&in, 1, &timeout, nullptr) <= 0) return false;
         char buffer[65536];
         bool any = false;
         for (;;) {
             ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
+            last_read_ns_ = now_ns();
+            if (output_ == 0) first_byte_ns_ = last_read_ns_;
             output_ += n;
             if (text_.size() < (1u << 20)) text_.append(buffer, static_cast<std::size_t>(n));
             any = true;
@@ -131,53 +164,58 @@ class Run {
         return any;
     }
 
-    // Waits for the first byte the program writes; its time after exec, in ns.
-    long long first_output() {
-        while (output_ == 0) {
-            if (!pump(10000)) throw std::runtime_error("the program wrote nothing");
-        }
-        return now_ns() - exec_ns_;
-    }
-
-    // Waits until the program blocks in its wait for a key (a read, or a poll with no timeout)
-    // anew since the last call; reads its output meanwhile.
-    void wait_for_key_wait() {
+    // Reads the output until the process blocks in its wait for a key (a read, or a poll with no
+    // timeout) anew since the last call; the time the last byte of that output was read (0: none
+    // came).
+    long long wait_for_key_wait() {
         long long deadline = now_ns() + 120'000'000'000LL;
+        long long last = 0;
         for (;;) {
-            pump(0);
+            if (pump(100)) {
+                last = last_read_ns_;
+                continue;
+            }
             if (voluntary_switches(pid_) > switches_at_last_wait_ && blocked_in_key_wait()) {
-                pump(0);
+                if (pump(0)) last = last_read_ns_;
                 break;
             }
             if (now_ns() > deadline) throw std::runtime_error("the program never waited for a key");
-            sleep_us(100);
         }
         switches_at_last_wait_ = voluntary_switches(pid_);
+        return last;
     }
 
-    void send(const char* keys) {
-        if (write(master_, keys, std::strlen(keys)) < 0) throw std::runtime_error("write");
+    void send(std::string_view keys) {
+        if (write(master_, keys.data(), keys.size()) < 0) throw std::runtime_error("write");
     }
 
-    // Reads until `total` bytes have come in all; the time then, in ns.
+    // Down (0) or Up (1) as the terminal sends it: ESC O B once the process has asked for
+    // application cursor keys (CSI ? 1 h, as ncurses does), ESC [ B otherwise.
+    void send_menu_key(int k) {
+        std::size_t on = text_.rfind("\x1b[?1h"), off = text_.rfind("\x1b[?1l");
+        bool application = on != std::string::npos && (off == std::string::npos || off < on);
+        static const char* const Keys[2][2] = {{"\x1b[B", "\x1b[A"}, {"\x1bOB", "\x1bOA"}};
+        send(Keys[application][k]);
+    }
+
+    // Reads until `total` bytes have come in all; when the last of them was read.
     long long read_until(long long total) {
         while (output_ < total)
-            if (!pump(10000)) throw std::runtime_error("no answer to a key");
-        return now_ns();
+            if (!pump(10'000'000)) throw std::runtime_error("no answer to a key");
+        return last_read_ns_;
     }
 
-    // Ends the program with SIGTERM; its peak resident memory in KiB.
-    long end() {
+    // The peak resident memory of the process since its exec (VmHWM), in KiB.
+    long peak_memory_kib() const { return static_cast<long>(proc_field(pid_, "status", "VmHWM:")); }
+
+    // Ends the process with SIGTERM.
+    void end() {
         kill(pid_, SIGTERM);
-        rusage usage{};
-        int status = 0;
         for (;;) {
-            pump(10);
-            pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-            if (done == pid_) break;
+            pump(10'000);
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
         }
         pid_ = -1;
-        return usage.ru_maxrss;
     }
 
   private:
@@ -195,6 +233,8 @@ class Run {
     int master_ = -1;
     long long exec_ns_ = 0;
     long long output_ = 0;
+    long long first_byte_ns_ = 0;
+    long long last_read_ns_ = 0;
     long long switches_at_last_wait_ = 0;
     std::string text_;
 };
@@ -210,46 +250,65 @@ T median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
-void go_to_menu(Run& run) {
-    for (int key = 0; key < 4; ++key) {
-        run.wait_for_key_wait();
-        run.send(" ");
-    }
-    run.wait_for_key_wait();
+double ms(long long ns) {
+    return static_cast<double>(ns) / 1e6;
 }
 
-// Down and Up in the menu, in turn, as the terminal sends them.
-const char* const MenuKeys[2] = {"\x1b[B", "\x1b[A"};
+void write_file(const std::string& path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
 
-// The program and its peers, each as a command line, in a directory with the theory file. The
-// program's own bytes (its first frame, its answers to Down and Up at the menu) are taken from a
-// run of it, for the floor to write.
+menu_picture menu_picture_of(const Picture& picture) {
+    menu_picture out{};
+    for (int row = 0; row < MENU_PICTURE_ROWS; ++row) {
+        for (int column = 0; column < MENU_PICTURE_COLUMNS; ++column) {
+            const PictureCell& cell = picture.cells[row][column];
+            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), cell.fg, cell.bg,
+                                      cell.blink, 0};
+        }
+    }
+    out.cursor_row = static_cast<std::uint8_t>(picture.cursor_row);
+    out.cursor_column = static_cast<std::uint8_t>(picture.cursor_column);
+    out.cursor_visible = picture.cursor_visible;
+    return out;
+}
+
+// The program and its peers, each as a command line, in a directory with the theory file. A run
+// of the program gives its own bytes (its first frame, its answers to Down and Up at the menu) for
+// the floor, and its pictures (the first frame, the menu, the menu after Down) for the ncurses
+// menu program; a run of each peer checks that it shows the same pictures and learns the bytes of
+// its first frame.
 struct Contestants {
     struct Contestant {
         std::string name;
         std::vector<std::string> argv;
-        bool to_menu;  // the program: four keys lead to its menu
+        int keys_to_menu;         // Space keys from the first frame to the menu
+        std::string first_frame;  // its output up to the last byte of its first frame
     };
     BenchDirectory directory;
     std::vector<Contestant> all;
+    Picture first{}, menu{}, down{};
 
     Contestants() {
-        std::string first_frame, answers[2];
+        std::string answers[2];
+        Contestant program{"program", {ADDRMODES_BINARY}, 4, {}};
         {
             Run run(directory.path());
             run.wait_for_key_wait();
-            first_frame = run.output();
-            for (int key = 0; key < 4; ++key) {
-                run.send(" ");
-                run.wait_for_key_wait();
-            }
+            first = picture_of(run.output());
+            program.first_frame = run.output().substr(0, frame_length(run.output(), first));
+            go_on_to_menu(run, program.keys_to_menu);
+            menu = picture_of(run.output());
             // The first Down follows the menu's own frame: the answers of the second round on
             // are the ones that repeat.
             for (int round = 0; round < 3; ++round) {
                 for (int k = 0; k < 2; ++k) {
                     std::size_t before = run.output().size();
-                    run.send(MenuKeys[k]);
+                    run.send_menu_key(k);
                     run.wait_for_key_wait();
+                    if (round == 0 && k == 0) down = picture_of(run.output());
                     std::string answer = run.output().substr(before);
                     if (round == 2 && answer != answers[k])
                         throw std::runtime_error("the program's answer to a menu key changed");
@@ -258,34 +317,58 @@ struct Contestants {
             }
             run.end();
         }
-        std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
-                                directory.path() + "/up"};
-        const std::string* contents[3] = {&first_frame, &answers[0], &answers[1]};
-        for (int i = 0; i < 3; ++i) {
-            std::ofstream out(files[i], std::ios::binary);
-            out << *contents[i];
+        all.push_back(program);
+
+        const std::string pictures = directory.path() + "/menu_pictures";
+        const menu_picture shown[MENU_PICTURES] = {menu_picture_of(first), menu_picture_of(menu),
+                                                   menu_picture_of(down)};
+        write_file(pictures, shown, sizeof shown);
+        all.push_back({"ncurses menu", {CURSES_MENU_BINARY, pictures}, 1, {}});
+
+        const std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
+                                      directory.path() + "/up"};
+        const std::string* contents[3] = {&program.first_frame, &answers[0], &answers[1]};
+        for (int i = 0; i < 3; ++i)
+            write_file(files[i], contents[i]->data(), contents[i]->size());
+        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, 0, {}});
+
+        for (std::size_t c = 1; c < all.size(); ++c)
+            all[c].first_frame = check_peer(all[c], c == 1);
+    }
+
+    static void go_on_to_menu(Run& run, int keys) {
+        for (int key = 0; key < keys; ++key) {
+            run.send(" ");
+            run.wait_for_key_wait();
         }
-        all.push_back({"program", {ADDRMODES_BINARY}, true});
-        // The session's frames 5 and 6: the menu with its bar on item 1, then on item 2.
-        if (const char* frames = std::getenv("ADDRMODES_FRAMES_FILE");
-            frames != nullptr && *frames != 0) {
-            std::ifstream in(frames, std::ios::binary);
-            std::string all_frames((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            if (all_frames.size() >= 6 * sizeof(FrameRecord)) {
-                std::ofstream out(directory.path() + "/menu_frames", std::ios::binary);
-                out << all_frames.substr(4 * sizeof(FrameRecord), 2 * sizeof(FrameRecord));
-                all.push_back({"ncurses menu program",
-                               {CURSES_FRAMES_BINARY, "--keys", directory.path() + "/menu_frames"},
-                               false});
+    }
+
+    // A run of a peer: its first frame must look like the program's, and, with `menu`, its menu
+    // and its answers to Down and Up too. The bytes of its first frame.
+    std::string check_peer(const Contestant& peer, bool with_menu) const {
+        Run run(directory.path(), peer.argv);
+        run.wait_for_key_wait();
+        std::string frame = run.output().substr(0, frame_length(run.output(), first));
+        if (with_menu) {
+            go_on_to_menu(run, peer.keys_to_menu);
+            const Picture* expected[3] = {&menu, &down, &menu};
+            for (int step = 0; step < 3; ++step) {
+                if (step > 0) {
+                    run.send_menu_key(step - 1);
+                    run.wait_for_key_wait();
+                }
+                if (!looks_alike(picture_of(run.output()), *expected[step]))
+                    throw std::runtime_error(peer.name + " does not show the program's menu");
             }
         }
-        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, false});
+        run.end();
+        return frame;
     }
 };
 
-// Other builds of the program named in ADDRMODES_STARTUP_VARIANTS ("name=path,...").
-std::vector<Contestants::Contestant> variants() {
+// Other builds of the program named in ADDRMODES_STARTUP_VARIANTS ("name=path,..."), with the
+// bytes of their first frames.
+std::vector<Contestants::Contestant> variants(const Contestants& contestants) {
     std::vector<Contestants::Contestant> found;
     const char* list = std::getenv("ADDRMODES_STARTUP_VARIANTS");
     std::string text = list != nullptr ? list : "";
@@ -295,7 +378,8 @@ std::vector<Contestants::Contestant> variants() {
         std::string item = text.substr(at, end - at);
         std::size_t equals = item.find('=');
         if (equals != std::string::npos)
-            found.push_back({item.substr(0, equals), {item.substr(equals + 1)}, true});
+            found.push_back({item.substr(0, equals), {item.substr(equals + 1)}, 4,
+                             contestants.all[0].first_frame});
         at = end + 1;
     }
     return found;
@@ -304,34 +388,45 @@ std::vector<Contestants::Contestant> variants() {
 void startup(const Contestants& contestants) {
     int runs = environment_number("ADDRMODES_STARTUP_RUNS", 21);
     std::vector<Contestants::Contestant> all = contestants.all;
-    for (const auto& variant : variants())
+    for (const auto& variant : variants(contestants))
         all.push_back(variant);
-    std::vector<std::vector<double>> times(all.size());
+    std::vector<std::vector<double>> frames(all.size()), first_bytes(all.size());
     std::vector<std::vector<long>> memory(all.size());
     // In turn, so that the machine's state changes alike for all.
     for (int i = 0; i < runs; ++i) {
         for (std::size_t c = 0; c < all.size(); ++c) {
+            const std::string& frame = all[c].first_frame;
             Run run(contestants.directory.path(), all[c].argv);
-            times[c].push_back(static_cast<double>(run.first_output()) / 1e6);
+            long long done = run.read_until(static_cast<long long>(frame.size()));
+            if (run.output().compare(0, frame.size(), frame) != 0)
+                throw std::runtime_error(all[c].name + " started with other bytes");
+            frames[c].push_back(ms(done - run.exec_ns()));
+            first_bytes[c].push_back(ms(run.first_byte_ns() - run.exec_ns()));
             run.wait_for_key_wait();
-            memory[c].push_back(run.end());
+            Contestants::go_on_to_menu(run, all[c].keys_to_menu);
+            memory[c].push_back(run.peak_memory_kib());
+            run.end();
         }
     }
-    std::vector<double> time(all.size());
+    std::vector<double> frame(all.size());
     std::vector<long> peak(all.size());
     for (std::size_t c = 0; c < all.size(); ++c) {
-        time[c] = median(times[c]);
+        frame[c] = median(frames[c]);
         peak[c] = median(memory[c]);
         std::printf(
-            "start-up, %-22s exec to the first byte %.2f ms (median of %d; fastest %.2f, slowest "
-            "%.2f), peak memory %ld KiB\n",
-            all[c].name.c_str(), time[c], runs, *std::min_element(times[c].begin(), times[c].end()),
-            *std::max_element(times[c].begin(), times[c].end()), peak[c]);
+            "start-up, %-16s exec to the complete first frame (%5zu bytes) %.2f ms (median of %d; "
+            "fastest %.2f, slowest %.2f), to its first byte %.2f ms; peak memory at the menu %ld "
+            "KiB\n",
+            all[c].name.c_str(), all[c].first_frame.size(), frame[c], runs,
+            *std::min_element(frames[c].begin(), frames[c].end()),
+            *std::max_element(frames[c].begin(), frames[c].end()), median(first_bytes[c]),
+            peak[c]);
     }
     for (std::size_t c = 1; c < contestants.all.size(); ++c) {
-        add_summary("start-up, exec to first byte", time[0], "ms", 2, all[c].name, time[c]);
-        add_summary("start-up, peak memory", static_cast<double>(peak[0]), "KiB", 0, all[c].name,
-                    static_cast<double>(peak[c]));
+        add_summary("start-up, exec to the complete first frame", frame[0], "ms", 2, all[c].name,
+                    frame[c]);
+        add_summary("peak memory (VmHWM) at the menu", static_cast<double>(peak[0]), "KiB", 0,
+                    all[c].name, static_cast<double>(peak[c]));
     }
 }
 
@@ -346,16 +441,14 @@ void pty_keys(const Contestants& contestants) {
     std::vector<std::unique_ptr<Run>> runs;
     for (const auto& who : contestants.all) {
         runs.push_back(std::make_unique<Run>(contestants.directory.path(), who.argv));
-        if (who.to_menu)
-            go_to_menu(*runs.back());
-        else
-            runs.back()->wait_for_key_wait();
+        runs.back()->wait_for_key_wait();
+        Contestants::go_on_to_menu(*runs.back(), who.keys_to_menu);
     }
     std::vector<std::array<long long, 2>> length(count);
     for (int i = 0; i < 50; ++i) {
         for (std::size_t c = 0; c < count; ++c) {
             long long before = runs[c]->output_bytes();
-            runs[c]->send(MenuKeys[i % 2]);
+            runs[c]->send_menu_key(i % 2);
             runs[c]->wait_for_key_wait();
             length[c][i % 2] = runs[c]->output_bytes() - before;
         }
@@ -372,7 +465,7 @@ void pty_keys(const Contestants& contestants) {
             Run& run = *runs[c];
             long long before = run.output_bytes();
             long long sent = now_ns();
-            run.send(MenuKeys[i % 2]);
+            run.send_menu_key(i % 2);
             long long done = run.read_until(before + length[c][i % 2]);
             run.wait_for_key_wait();
             if (run.output_bytes() != before + length[c][i % 2]) {
@@ -387,7 +480,7 @@ void pty_keys(const Contestants& contestants) {
         median_us[c] = times[c].empty() ? 0 : median(times[c]);
         double cpu_us = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
         std::printf(
-            "menu key through the pseudo-terminal, %-22s %6.1f µs to the last byte of the answer "
+            "menu key through the pseudo-terminal, %-16s %6.1f µs to the last byte of the answer "
             "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes; "
             "%d keys answered otherwise, left out\n",
             contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us, length[c][0],
@@ -402,7 +495,8 @@ void idle() {
     BenchDirectory directory;
     int seconds = environment_number("ADDRMODES_IDLE_SECONDS", 20);
     Run run(directory.path());
-    go_to_menu(run);
+    run.wait_for_key_wait();
+    Contestants::go_on_to_menu(run, 4);
     if (run.output().find("Меню") == std::string::npos) throw std::runtime_error("no menu shown");
     long long cpu_before = cpu_ns(run.pid());
     long long switches_before = voluntary_switches(run.pid());
@@ -410,7 +504,7 @@ void idle() {
     long long output_before = run.output_bytes();
     long long until = now_ns() + seconds * 1000000000LL;
     while (now_ns() < until)
-        run.pump(static_cast<int>(std::max(1LL, (until - now_ns()) / 1000000)));
+        run.pump(std::max(1LL, (until - now_ns()) / 1000));
     double cpu_us = static_cast<double>(cpu_ns(run.pid()) - cpu_before) / 1000.0;
     long long wakeups = voluntary_switches(run.pid()) - switches_before;
     long long involuntary =
@@ -439,6 +533,26 @@ void write_huge_theory(const std::string& path, std::size_t line_length) {
     std::fclose(file);
 }
 
+// dd bs=64K reading `bytes` (rounded up to whole blocks) of `path`: from its spawn to its end, in
+// ms.
+double dd_ms(const std::string& path, long long bytes) {
+    std::string input = "if=" + path, count = "count=" + std::to_string((bytes + 65535) / 65536);
+    std::vector<std::string> argv = {"dd", input, "of=/dev/null", "bs=64K", count, "status=none"};
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    long long started = now_ns();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "dd", nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("cannot start dd");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long ended = now_ns();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("dd failed");
+    return ms(ended - started);
+}
+
 void huge_theory(const char* name, std::size_t line_length) {
     ScratchDirectory directory;
     std::string path = directory.path() + "/wm.h";
@@ -452,32 +566,31 @@ void huge_theory(const char* name, std::size_t line_length) {
         std::fclose(file);
     }
     Run run(directory.path());
-    go_to_menu(run);
-    double to_menu = static_cast<double>(now_ns() - run.exec_ns()) / 1e6;
-    long long reads = proc_field(run.pid(), "io", "syscr:");
-    long long read_bytes = proc_field(run.pid(), "io", "rchar:");
-    long peak = run.end();
-    // The peer: dd reading in 64 KiB blocks as much of the same file as the program read (all of
-    // it for the one line, the first pages' lines for the others).
-    double dd_ms = 0;
-    {
-        long long blocks = (read_bytes + 65535) / 65536;
-        std::string command = "dd if='" + path +
-                              "' of=/dev/null bs=64K count=" + std::to_string(blocks) +
-                              " status=none";
-        long long started = now_ns();
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("dd failed");
-        dd_ms = static_cast<double>(now_ns() - started) / 1e6;
-    }
+    run.wait_for_key_wait();
+    long long reads_before = proc_field(run.pid(), "io", "syscr:");
+    long long bytes_before = proc_field(run.pid(), "io", "rchar:");
+    long long sent = now_ns();
+    run.send(" ");
+    long long shown = run.wait_for_key_wait();
+    if (shown == 0) throw std::runtime_error("no theory page shown");
+    double to_page = ms(shown - sent);
+    long long reads = proc_field(run.pid(), "io", "syscr:") - reads_before;
+    long long read_bytes = proc_field(run.pid(), "io", "rchar:") - bytes_before;
+    Contestants::go_on_to_menu(run, 3);
+    long peak = run.peak_memory_kib();
+    run.end();
+    // The peer: dd reading as much of the same file as the program read for the page (all of it
+    // for the one line, the first page's lines for the others).
+    double dd = dd_ms(path, read_bytes);
     std::printf(
-        "huge theory file, %s: time to the menu %.0f ms (dd bs=64K, as many bytes: %.0f ms), peak "
-        "memory %ld "
-        "KiB, %lld reads of %lld bytes on average\n",
-        name, to_menu, dd_ms, peak, reads, reads > 0 ? read_bytes / reads : 0);
-    add_summary(std::string("huge wm.h (") + name + "), time to menu", to_menu, "ms", 0,
-                "dd bs=64K", dd_ms);
-    add_summary(std::string("huge wm.h (") + name + "), peak memory", static_cast<double>(peak),
-                "KiB");
+        "huge theory file, %s: the key on the title page to the last byte of the first theory "
+        "page %.0f ms (dd bs=64K, as many bytes: %.0f ms); peak memory at the menu %ld KiB; %lld "
+        "reads of %lld bytes on average for the page\n",
+        name, to_page, dd, peak, reads, reads > 0 ? read_bytes / reads : 0);
+    add_summary(std::string("huge wm.h (") + name + "), key to the first theory page", to_page,
+                "ms", 0, "dd bs=64K", dd);
+    add_summary(std::string("huge wm.h (") + name + "), peak memory (VmHWM) at the menu",
+                static_cast<double>(peak), "KiB");
     add_summary(std::string("huge wm.h (") + name + "), bytes per read",
                 reads > 0 ? static_cast<double>(read_bytes / reads) : 0, "bytes");
 }

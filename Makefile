@@ -95,12 +95,16 @@ test-fuzz fuzz: fuzz-build
 # terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
-WEB_PACKAGES := emscripten fonts-dejavu-core cmake make
+WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli cmake make
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
 # Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH.
 DEBIAN_NODE_MODULES := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))
 EMSCRIPTEN_ENV := NODE_PATH=$(DEBIAN_NODE_MODULES)
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
+# show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); unhinted, as the
+# browsers draw a font at screen sizes anyway.
+WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 WEB_PAGE_FILES := index.html page.js page.css
@@ -118,8 +122,13 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
-	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
-	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
+	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
+	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
+	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
+	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
+	{ echo "DejaVuSansMono.woff2 is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut down to the"; \
+	  echo "characters this page shows. Its licence:"; echo; \
+	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
 	node web/one_file.mjs $(WEB_DIR)
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json

@@ -37,10 +37,10 @@ function inline(code, element) {
     return escaped;
 }
 
-const font = read("DejaVuSansMono.ttf").toString("base64");
+const font = read("DejaVuSansMono.woff2").toString("base64");
 function style(name) {
     let css = text(name);
-    css = css.replace(/url\("DejaVuSansMono\.ttf"\)/g, `url("data:font/ttf;base64,${font}")`);
+    css = css.replace(/url\("DejaVuSansMono\.woff2"\)/g, `url("data:font/woff2;base64,${font}")`);
     return `<style>\n${inline(css, "style")}\n</style>`;
 }
 

@@ -54,8 +54,8 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
     assert.deepEqual(Buffer.from(embedded.wasm, "base64"), readFileSync(path.join(WebDir, "addrmodes.wasm")));
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
-    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")).toString("base64");
-    assert.ok(html.includes(`url("data:font/ttf;base64,${font}")`), "the font inside");
+    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
+    assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
     // With the licences of what it carries, as the folder has them beside the page.
     for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];

@@ -18,6 +18,7 @@ const ContentTypes = {
     ".css": "text/css; charset=utf-8",
     ".wasm": "application/wasm",
     ".ttf": "font/ttf",
+    ".woff2": "font/woff2",
     ".txt": "text/plain; charset=utf-8",
 };
 

@@ -22,7 +22,7 @@ define require_packages
 	fi
 endef
 
-.PHONY: build run install deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
+.PHONY: build run install deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps bench-web clean web test-web \
   web-deps test-web-deps
 
 build:
@@ -140,17 +140,21 @@ test-web: test-web-deps web
 
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
 # from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
-# pseudo-terminal beside ncurses and a C floor, idle, a huge theory file beside dd; one summary
-# table of figures, peers and ratios at the end.
+# pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
+# and the page beside its floor page in headless Chromium; one summary table of figures, peers and
+# ratios at the end. bench-web runs the page's part alone.
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
 	$(call require_packages,$(BENCH_PACKAGES),The benchmarks)
 
-bench: bench-deps
+bench: bench-deps test-web-deps web
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON
 	cmake --build build/bench -j$(JOBS)
-	bench/run_benchmarks.sh build/bench
+	bench/run_benchmarks.sh build/bench $(WEB_DIR)
+
+bench-web: test-web-deps web build
+	node bench/page_load.mjs $(WEB_DIR) build/addrmodes
 
 clean:
 	rm -rf build

@@ -34,7 +34,8 @@ static int cursor_shown = 1; /* as ncurses finds the terminal */
 
 static short pair_of(const struct menu_cell* cell) {
     short* pair = &pairs[cell->fg][cell->bg];
-    if (*pair == 0 && (cell->fg != MENU_DEFAULT_FOREGROUND || cell->bg != MENU_DEFAULT_BACKGROUND)) {
+    if (*pair == 0 &&
+        (cell->fg != MENU_DEFAULT_FOREGROUND || cell->bg != MENU_DEFAULT_BACKGROUND)) {
         *pair = ++pairs_made;
         init_pair(*pair, cell->fg == MENU_DEFAULT_FOREGROUND ? -1 : cell->fg,
                   cell->bg == MENU_DEFAULT_BACKGROUND ? -1 : cell->bg);
@@ -60,7 +61,8 @@ static int same_colouring(const struct menu_cell* a, const struct menu_cell* b) 
 /* The runs that take the screen from `from` (NULL: ncurses' first screen, blanks in the default
  * colours) to picture `to`. */
 static void plan(int change, const struct menu_picture* from, int to) {
-    static const struct menu_cell first = {' ', MENU_DEFAULT_FOREGROUND, MENU_DEFAULT_BACKGROUND, 0, 0};
+    static const struct menu_cell first = {' ', MENU_DEFAULT_FOREGROUND, MENU_DEFAULT_BACKGROUND, 0,
+                                           0};
     const struct menu_picture* target = &pictures[to];
     for (int row = 0; row < MENU_PICTURE_ROWS; ++row) {
         struct run* open = NULL;

@@ -378,7 +378,9 @@ std::vector<Contestants::Contestant> variants(const Contestants& contestants) {
         std::string item = text.substr(at, end - at);
         std::size_t equals = item.find('=');
         if (equals != std::string::npos)
-            found.push_back({item.substr(0, equals), {item.substr(equals + 1)}, 4,
+            found.push_back({item.substr(0, equals),
+                             {item.substr(equals + 1)},
+                             4,
                              contestants.all[0].first_frame});
         at = end + 1;
     }
@@ -419,8 +421,7 @@ void startup(const Contestants& contestants) {
             "KiB\n",
             all[c].name.c_str(), all[c].first_frame.size(), frame[c], runs,
             *std::min_element(frames[c].begin(), frames[c].end()),
-            *std::max_element(frames[c].begin(), frames[c].end()), median(first_bytes[c]),
-            peak[c]);
+            *std::max_element(frames[c].begin(), frames[c].end()), median(first_bytes[c]), peak[c]);
     }
     for (std::size_t c = 1; c < contestants.all.size(); ++c) {
         add_summary("start-up, exec to the complete first frame", frame[0], "ms", 2, all[c].name,

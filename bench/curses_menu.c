@@ -1,8 +1,8 @@
 /* The ncurses menu program, the program's peer in a pseudo-terminal: the least a program drawing
  * the program's own screens through ncurses does. It draws the first picture; on any key it draws
  * the menu (the bar on item 1); then Down moves the bar to item 2 and Up back to item 1. Each
- * change writes only the cells whose look changes, in runs of one colour, worked out once at
- * start-up, and one refresh. It ends at the end of input; SIGTERM ends it too.
+ * change writes only the cells whose look changes, in runs of one colour, worked out once before
+ * the first key, and one refresh. It ends at the end of input; SIGTERM ends it too.
  * Usage: curses_menu PICTURES (bench/menu_pictures.h; terminal_runs writes the file). */
 #define _XOPEN_SOURCE_EXTENDED 1
 #define NCURSES_WIDECHAR 1
@@ -127,10 +127,11 @@ int main(int argc, char** argv) {
     noecho();
     keypad(stdscr, TRUE);
     plan(FIRST, NULL, 0);
+    show(FIRST, 0);
+    /* The other changes are worked out while the first picture is shown. */
     plan(MENU, &pictures[0], 1);
     plan(DOWN, &pictures[1], 2);
     plan(UP, &pictures[2], 1);
-    show(FIRST, 0);
     int bar = 0; /* 0: the first picture; 1, 2: the menu with the bar on that item */
     for (;;) {
         int key = getch();

@@ -96,14 +96,12 @@ Picture PictureDecoder::take() {
 
 namespace {
 
-// The colours in force: foreground 0-15 or default, background 0-7 or default, blink.
+// The colours in force: foreground 0-15 or default, background 0-7 or default, blink; colouring
+// number s is (fg * Backgrounds + bg) * 2 + blink.
 constexpr int Foregrounds = 17, Backgrounds = 9;
 constexpr int Colourings = Foregrounds * Backgrounds * 2;
 constexpr long Unreachable = 1L << 50;
 
-constexpr int colouring(int fg, int bg, int blink) {
-    return (fg * Backgrounds + bg) * 2 + blink;
-}
 constexpr int fg_of(int s) {
     return s / 2 / Backgrounds;
 }
@@ -394,7 +392,7 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
     std::vector<std::vector<State>> nodes(changed.size() + 1);
     nodes[0] = std::move(states);
     for (std::size_t i = 0; i < changed.size(); ++i) {
-        auto [row, column] = changed[i];
+        const int row = changed[i].first, column = changed[i].second;
         Need need = step.need_of(row, column);
         const PictureCell& cell = step.target(row, column);
         for (const State& state : nodes[i]) {

@@ -11,9 +11,11 @@
 // - idle: CPU time, wakeups and bytes written over a long wait for a key at the menu;
 // - a huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines): from the key that
 //   leaves the title page to the last byte of the first theory page, beside dd bs=64K reading as
-//   many bytes of the same file; the peak memory at the menu; how the file was read.
+//   many bytes of the same file, the two in turn; the peak memory at the menu; how the file was
+//   read.
 // Usage: terminal_runs [startup|keys|idle|huge]...  (none: all). Environment:
 // ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000), ADDRMODES_IDLE_SECONDS (20),
+// ADDRMODES_HUGE_RUNS (5: rounds of the program and dd on each huge file),
 // ADDRMODES_STARTUP_VARIANTS ("name=path,...": other builds of the program, timed at start-up
 // beside it).
 #include <fcntl.h>
@@ -554,7 +556,35 @@ double dd_ms(const std::string& path, long long bytes) {
     return ms(ended - started);
 }
 
+// The program's first theory page from a huge file: from the key that leaves the title page to
+// the last byte of the page, and what it read for the page (calls and bytes, from /proc/PID/io,
+// the terminal's reads included); the peak memory at the menu.
+struct HugePage {
+    double ms;
+    long long reads, bytes;
+    long peak_kib;
+};
+
+HugePage huge_page(const std::string& directory) {
+    Run run(directory);
+    run.wait_for_key_wait();
+    long long reads_before = proc_field(run.pid(), "io", "syscr:");
+    long long bytes_before = proc_field(run.pid(), "io", "rchar:");
+    long long sent = now_ns();
+    run.send(" ");
+    long long shown = run.wait_for_key_wait();
+    if (shown == 0) throw std::runtime_error("no theory page shown");
+    HugePage page{ms(shown - sent), proc_field(run.pid(), "io", "syscr:") - reads_before,
+                  proc_field(run.pid(), "io", "rchar:") - bytes_before, 0};
+    Contestants::go_on_to_menu(run, 3);
+    page.peak_kib = run.peak_memory_kib();
+    run.end();
+    return page;
+}
+
+// Rounds of the program and dd in turn, each round in the other order; medians.
 void huge_theory(const char* name, std::size_t line_length) {
+    int rounds = environment_number("ADDRMODES_HUGE_RUNS", 5);
     ScratchDirectory directory;
     std::string path = directory.path() + "/wm.h";
     write_huge_theory(path, line_length);
@@ -566,34 +596,44 @@ void huge_theory(const char* name, std::size_t line_length) {
         }
         std::fclose(file);
     }
-    Run run(directory.path());
-    run.wait_for_key_wait();
-    long long reads_before = proc_field(run.pid(), "io", "syscr:");
-    long long bytes_before = proc_field(run.pid(), "io", "rchar:");
-    long long sent = now_ns();
-    run.send(" ");
-    long long shown = run.wait_for_key_wait();
-    if (shown == 0) throw std::runtime_error("no theory page shown");
-    double to_page = ms(shown - sent);
-    long long reads = proc_field(run.pid(), "io", "syscr:") - reads_before;
-    long long read_bytes = proc_field(run.pid(), "io", "rchar:") - bytes_before;
-    Contestants::go_on_to_menu(run, 3);
-    long peak = run.peak_memory_kib();
-    run.end();
-    // The peer: dd reading as much of the same file as the program read for the page (all of it
-    // for the one line, the first page's lines for the others).
-    double dd = dd_ms(path, read_bytes);
+    // The peer reads as much of the same file as the program read for the page (all of it for
+    // the one line, the first page's lines for the others): learnt from a first run, not counted.
+    const HugePage first = huge_page(directory.path());
+    std::vector<double> program_ms, dd_times, dd_start_times;
+    std::vector<long> peaks;
+    for (int round = 0; round < rounds; ++round) {
+        // dd's own start and end, reading nothing, for scale.
+        dd_start_times.push_back(dd_ms(path, 0));
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                HugePage page = huge_page(directory.path());
+                if (page.bytes != first.bytes)
+                    throw std::runtime_error("the program read another amount for the page");
+                program_ms.push_back(page.ms);
+                peaks.push_back(page.peak_kib);
+            } else {
+                dd_times.push_back(dd_ms(path, first.bytes));
+            }
+        }
+    }
+    double to_page = median(program_ms), dd = median(dd_times);
+    long peak = median(peaks);
     std::printf(
         "huge theory file, %s: the key on the title page to the last byte of the first theory "
-        "page %.0f ms (dd bs=64K, as many bytes: %.0f ms); peak memory at the menu %ld KiB; %lld "
-        "reads of %lld bytes on average for the page\n",
-        name, to_page, dd, peak, reads, reads > 0 ? read_bytes / reads : 0);
+        "page %.0f ms (median of %d; fastest %.0f, slowest %.0f), dd bs=64K reading as many bytes "
+        "%.0f ms (fastest %.0f, slowest %.0f; reading nothing %.1f ms); peak memory at the menu "
+        "%ld KiB; %lld reads of %lld bytes on average for the page\n",
+        name, to_page, rounds, *std::min_element(program_ms.begin(), program_ms.end()),
+        *std::max_element(program_ms.begin(), program_ms.end()), dd,
+        *std::min_element(dd_times.begin(), dd_times.end()),
+        *std::max_element(dd_times.begin(), dd_times.end()), median(dd_start_times), peak,
+        first.reads, first.reads > 0 ? first.bytes / first.reads : 0);
     add_summary(std::string("huge wm.h (") + name + "), key to the first theory page", to_page,
                 "ms", 0, "dd bs=64K", dd);
     add_summary(std::string("huge wm.h (") + name + "), peak memory (VmHWM) at the menu",
                 static_cast<double>(peak), "KiB");
     add_summary(std::string("huge wm.h (") + name + "), bytes per read",
-                reads > 0 ? static_cast<double>(read_bytes / reads) : 0, "bytes");
+                first.reads > 0 ? static_cast<double>(first.bytes / first.reads) : 0, "bytes");
 }
 
 }  // namespace

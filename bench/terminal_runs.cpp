@@ -6,8 +6,9 @@
 //   too), and the peak memory (VmHWM, read from the process while it waits at its menu); median
 //   of repeated runs, the contestants in turn;
 // - a key: Down and Up in the menu, in turn, each as the terminal sends it in the contestant's
-//   cursor-key mode, from the key written to the master to the last byte of the answer, the
-//   contestant back in its wait; all at once, served in turn;
+//   cursor-key mode, from the key written to the master to the last byte of the answer that
+//   changes the picture, the contestant back in its wait; all at once, served in turn; and the
+//   contestant's CPU time per key;
 // - idle: CPU time, wakeups and bytes written over a long wait for a key at the menu;
 // - a huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines): from the key that
 //   leaves the title page to the last byte of the first theory page, beside dd bs=64K reading as
@@ -83,12 +84,13 @@ Picture picture_of(std::string_view bytes) {
     return decoder.take();
 }
 
-// The length of the shortest start of `bytes` after which the terminal looks like `picture`: the
-// last byte of the frame that draws it. Throws if it never does.
-std::size_t frame_length(std::string_view bytes, const Picture& picture) {
+// The length of the shortest start of `bytes`, at least `from` long, after which the terminal
+// looks like `picture`: the last byte of the frame that draws it. Throws if it never does.
+std::size_t frame_length(std::string_view bytes, const Picture& picture, std::size_t from = 0) {
     PictureDecoder decoder;
-    for (std::size_t length = 1; length <= bytes.size(); ++length) {
-        decoder.feed(bytes.substr(length - 1, 1));
+    decoder.feed(bytes.substr(0, from));
+    for (std::size_t length = from; length <= bytes.size(); ++length) {
+        if (length > from) decoder.feed(bytes.substr(length - 1, 1));
         if (looks_alike(decoder.take(), picture)) return length;
     }
     throw std::runtime_error("the output never shows the expected picture");
@@ -435,9 +437,10 @@ void startup(const Contestants& contestants) {
 
 // The contestants answering menu keys, all running at once and served in turn, each in turn
 // first (so that the machine's changes of pace fall alike on all): from each key written to the
-// master to the last byte of its answer, read by a poll on the master (the measuring process sleeps
-// meanwhile). Before the next key the contestant must be back in its wait, having written nothing
-// more. The answers' lengths (one for Down, one for Up) are learnt in the warm-up. Medians in µs.
+// master to the last byte of its answer that changes the picture, read by a poll on the master
+// (the measuring process sleeps meanwhile). Before the next key the contestant must be back in
+// its wait, having written its whole answer and nothing more. The answers' lengths (one for Down,
+// one for Up), whole and to the complete picture, are learnt in the warm-up. Medians in µs.
 void pty_keys(const Contestants& contestants) {
     int keys = environment_number("ADDRMODES_PTY_KEYS", 2000);
     const std::size_t count = contestants.all.size();
@@ -447,13 +450,21 @@ void pty_keys(const Contestants& contestants) {
         runs.back()->wait_for_key_wait();
         Contestants::go_on_to_menu(*runs.back(), who.keys_to_menu);
     }
-    std::vector<std::array<long long, 2>> length(count);
-    for (int i = 0; i < 50; ++i) {
+    constexpr int WarmUp = 50;
+    std::vector<std::array<long long, 2>> whole(count), shown(count);
+    for (int i = 0; i < WarmUp; ++i) {
         for (std::size_t c = 0; c < count; ++c) {
-            long long before = runs[c]->output_bytes();
-            runs[c]->send_menu_key(i % 2);
-            runs[c]->wait_for_key_wait();
-            length[c][i % 2] = runs[c]->output_bytes() - before;
+            Run& run = *runs[c];
+            long long before = run.output_bytes();
+            run.send_menu_key(i % 2);
+            run.wait_for_key_wait();
+            whole[c][i % 2] = run.output_bytes() - before;
+            if (i >= WarmUp - 2) {
+                const std::string& output = run.output();
+                std::size_t start = output.size() - static_cast<std::size_t>(whole[c][i % 2]);
+                shown[c][i % 2] =
+                    static_cast<long long>(frame_length(output, picture_of(output), start) - start);
+            }
         }
     }
     std::vector<std::vector<double>> times(count);
@@ -469,29 +480,32 @@ void pty_keys(const Contestants& contestants) {
             long long before = run.output_bytes();
             long long sent = now_ns();
             run.send_menu_key(i % 2);
-            long long done = run.read_until(before + length[c][i % 2]);
+            long long done = run.read_until(before + shown[c][i % 2]);
             run.wait_for_key_wait();
-            if (run.output_bytes() != before + length[c][i % 2]) {
+            if (run.output_bytes() != before + whole[c][i % 2]) {
                 ++odd[c];
                 continue;
             }
             times[c].push_back(static_cast<double>(done - sent) / 1e3);
         }
     }
-    std::vector<double> median_us(count);
+    std::vector<double> median_us(count), cpu_us(count);
     for (std::size_t c = 0; c < count; ++c) {
         median_us[c] = times[c].empty() ? 0 : median(times[c]);
-        double cpu_us = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
+        cpu_us[c] = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
         std::printf(
-            "menu key through the pseudo-terminal, %-16s %6.1f µs to the last byte of the answer "
-            "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes; "
-            "%d keys answered otherwise, left out\n",
-            contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us, length[c][0],
-            length[c][1], odd[c]);
+            "menu key through the pseudo-terminal, %-16s %6.1f µs to the last byte of the picture "
+            "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes, "
+            "the picture complete after %lld and %lld; %d keys answered otherwise, left out\n",
+            contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us[c], whole[c][0],
+            whole[c][1], shown[c][0], shown[c][1], odd[c]);
     }
-    for (std::size_t c = 1; c < count; ++c)
-        add_summary("menu key through a pseudo-terminal, to the last byte", median_us[0], "µs", 1,
-                    contestants.all[c].name, median_us[c]);
+    for (std::size_t c = 1; c < count; ++c) {
+        add_summary("menu key through a pseudo-terminal, to the last byte of the picture",
+                    median_us[0], "µs", 1, contestants.all[c].name, median_us[c]);
+        add_summary("menu key, CPU time of the process per key", cpu_us[0], "µs", 1,
+                    contestants.all[c].name, cpu_us[c]);
+    }
 }
 
 void idle() {

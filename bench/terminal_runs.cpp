@@ -289,6 +289,7 @@ struct Contestants {
         std::string name;
         std::vector<std::string> argv;
         int keys_to_menu;         // Space keys from the first frame to the menu
+        bool shows_menu;          // its menu is the program's picture (not so the floor's)
         std::string first_frame;  // its output up to the last byte of its first frame
     };
     BenchDirectory directory;
@@ -297,7 +298,7 @@ struct Contestants {
 
     Contestants() {
         std::string answers[2];
-        Contestant program{"program", {ADDRMODES_BINARY}, 4, {}};
+        Contestant program{"program", {ADDRMODES_BINARY}, 4, true, {}};
         {
             Run run(directory.path());
             run.wait_for_key_wait();
@@ -327,17 +328,17 @@ struct Contestants {
         const menu_picture shown[MENU_PICTURES] = {menu_picture_of(first), menu_picture_of(menu),
                                                    menu_picture_of(down)};
         write_file(pictures, shown, sizeof shown);
-        all.push_back({"ncurses menu", {CURSES_MENU_BINARY, pictures}, 1, {}});
+        all.push_back({"ncurses menu", {CURSES_MENU_BINARY, pictures}, 1, true, {}});
 
         const std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
                                       directory.path() + "/up"};
         const std::string* contents[3] = {&program.first_frame, &answers[0], &answers[1]};
         for (int i = 0; i < 3; ++i)
             write_file(files[i], contents[i]->data(), contents[i]->size());
-        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, 0, {}});
+        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, 0, false, {}});
 
         for (std::size_t c = 1; c < all.size(); ++c)
-            all[c].first_frame = check_peer(all[c], c == 1);
+            all[c].first_frame = check_peer(all[c]);
     }
 
     static void go_on_to_menu(Run& run, int keys) {
@@ -347,13 +348,13 @@ struct Contestants {
         }
     }
 
-    // A run of a peer: its first frame must look like the program's, and, with `menu`, its menu
-    // and its answers to Down and Up too. The bytes of its first frame.
-    std::string check_peer(const Contestant& peer, bool with_menu) const {
+    // A run of a peer: its first frame must look like the program's, and where it shows a menu, its
+    // menu and its answers to Down and Up too. The bytes of its first frame.
+    std::string check_peer(const Contestant& peer) const {
         Run run(directory.path(), peer.argv);
         run.wait_for_key_wait();
         std::string frame = run.output().substr(0, frame_length(run.output(), first));
-        if (with_menu) {
+        if (peer.shows_menu) {
             go_on_to_menu(run, peer.keys_to_menu);
             const Picture* expected[3] = {&menu, &down, &menu};
             for (int step = 0; step < 3; ++step) {
@@ -385,6 +386,7 @@ std::vector<Contestants::Contestant> variants(const Contestants& contestants) {
             found.push_back({item.substr(0, equals),
                              {item.substr(equals + 1)},
                              4,
+                             true,
                              contestants.all[0].first_frame});
         at = end + 1;
     }

@@ -42,7 +42,7 @@ define require_packages
 endef
 
 .PHONY: help build build-deps run install uninstall deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz \
-  fuzz-build bench bench-deps clean web test-web web-deps test-web-deps
+  fuzz-build bench bench-deps bench-web clean web test-web web-deps test-web-deps
 
 define help_text
 make run            build build/addrmodes and start it in build/, beside its wm.h
@@ -56,6 +56,7 @@ make deb            build/addrmodes_<version>_<arch>.deb with debhelper (MAINTAI
 make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
 make test-web       the web page's browser tests
 make bench          the benchmarks, ending with a table of figures and peers
+make bench-web      the page's benchmark alone: the page beside its floor page
 make deps           the tests' packages (also build-deps, web-deps, test-web-deps, bench-deps)
 make clean          remove build/
 make help           this list
@@ -177,7 +178,7 @@ test-fuzz fuzz: fuzz-build
 # terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
-WEB_PACKAGES := emscripten fonts-dejavu-core cmake make
+WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli cmake make
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
 # The commands the page's build runs beside Debian's packages: Node.js and npm (see require_packages).
 WEB_COMMANDS := node:nodejs npm:npm
@@ -186,6 +187,10 @@ WEB_COMMANDS := node:nodejs npm:npm
 # emscripten.
 EMSCRIPTEN_ENV = NODE_PATH="$$(for d in /usr/share/nodejs /usr/lib/nodejs; do [ -d $$d ] && echo $$d && break; done)"
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
+# show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); unhinted, as the
+# browsers draw a font at screen sizes anyway.
+WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 WEB_PAGE_FILES := index.html page.js page.css
@@ -203,8 +208,13 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
-	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
-	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
+	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
+	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
+	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
+	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
+	{ echo "DejaVuSansMono.woff2 is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut down to the"; \
+	  echo "characters this page shows. Its licence:"; echo; \
+	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
 	node web/one_file.mjs $(WEB_DIR)
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
@@ -216,17 +226,21 @@ test-web: test-web-deps web
 
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
 # from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
-# pseudo-terminal beside ncurses and a C floor, idle, a huge theory file beside dd; one summary
-# table of figures, peers and ratios at the end.
+# pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
+# and the page beside its floor page in headless Chromium; one summary table of figures, peers and
+# ratios at the end. bench-web runs the page's part alone.
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
 	$(call require_packages,$(BENCH_PACKAGES),the benchmarks)
 
-bench: bench-deps
+bench: bench-deps test-web-deps web
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON
 	cmake --build build/bench -j$(JOBS)
-	bench/run_benchmarks.sh build/bench
+	bench/run_benchmarks.sh build/bench $(WEB_DIR)
+
+bench-web: test-web-deps web build
+	node bench/page_load.mjs $(WEB_DIR) build/addrmodes
 
 clean:
 	rm -rf build

@@ -9,7 +9,11 @@ import path from "node:path";
 import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
          SourceDir, waitForProgram, WebDir } from "./support.mjs";
-import { cmapCodePoints, screenGlyphs } from "./font.mjs";
+import { cmapCodePoints } from "./font.mjs";
+import { screenGlyphs } from "../font_glyphs.mjs";
+
+// The font the page's is cut from (Debian's fonts-dejavu-core).
+const WebFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
     throw new Error(`no web build in ${WebDir}: run make web first`);
@@ -159,20 +163,30 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();
         }
     });
 
-    test("its font has a glyph for each of the 256 code page 866 bytes", () => {
+    test("its font holds every glyph the console can send and every character of its own texts", () => {
+        // The console sends each screen byte as its glyph of the code page 866 table.
         const glyphs = screenGlyphs(readFileSync(path.join(SourceDir, "console", "cp866.h"), "utf8"));
         assert.equal(glyphs.length, 256);
-        const covered = cmapCodePoints(readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")));
-        const missing = glyphs.filter((ch) => !covered(ch.codePointAt(0)));
-        assert.deepEqual(missing, []);
-        // The check itself can fail: the font has nothing for a code point of a private use area.
+        const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2"));
+        const covered = cmapCodePoints(font);
+        assert.deepEqual(glyphs.filter((ch) => !covered(ch.codePointAt(0))), []);
+        // The page's labels, and the status line's messages, in the same font.
+        const own = [...new Set(["index.html", "page.js"].map((name) =>
+            readFileSync(path.join(SourceDir, "web", name), "utf8")).join(""))].filter((ch) => ch > " ");
+        assert.ok(own.includes("↑") && own.includes("З"), "the page's texts read");
+        assert.deepEqual(own.filter((ch) => !covered(ch.codePointAt(0))), []);
+        // The check itself can fail: the subset has nothing for characters the page never shows,
+        // which the full font has.
+        const full = cmapCodePoints(readFileSync(WebFontSource));
+        assert.equal(full(0x2603), true);
+        assert.equal(covered(0x2603), false);
         assert.equal(covered(0xE000), false);
     });
 });

@@ -112,6 +112,9 @@ describe("the terminal's size", () => {
             const full = await terminalGeometry(page);
             assertInsideViewport(full, "fullscreen");
             assert.equal(await page.getAttribute("#fullscreen", "aria-pressed"), "true");
+            // In fullscreen the controls give way to the terminal; "≡" shows them.
+            assert.equal(await page.isVisible("#fullscreen"), false);
+            await page.click("#more");
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === null);
         } finally {

@@ -66,7 +66,7 @@ async function pageStatus(page) {
         state: window.addrmodesPage.state,
         exitCode: window.addrmodesPage.exitCode,
         status: document.getElementById("status").textContent,
-        restartShown: !document.getElementById("restart").hidden,
+        restartShown: !document.getElementById("end-notice").hidden,
     }));
 }
 
@@ -164,7 +164,8 @@ describe("the page", () => {
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
             assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+                                       "/cp866.js", "/page.css", "/page.js", "/theory_text.js", "/wm.h", "/xterm.css",
+                                       "/xterm.js"]);
         } finally {
             await opened.context.close();
         }

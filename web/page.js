@@ -284,6 +284,28 @@
         return { width: metrics.width, height: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
     }
 
+    // How the DOM renderer's rows stretch their text so that the box-drawing characters fill the
+    // row, `rowHeight` device pixels high: the layout rounds the font's ascent and descent to
+    // whole pixels and centres that box in the row, and the vertical line's ink reaches a little
+    // beyond the font's ascent and descent, but not always to the row's edges. Scaled about the
+    // ink's middle until it covers the row (which clips what goes beyond), with a pixel to spare
+    // for the whole pixel the text's baseline is drawn on, a line runs on from row to row. The
+    // ink is measured at a large size, where the canvas's whole pixels do not matter.
+    function rowStretch(fontSize, rowHeight, dpr) {
+        measuring.font = `1000px ${FontFamily}`;
+        const line = measuring.measureText("\u2502");
+        const size = fontSize * dpr;
+        measuring.font = `${size}px ${FontFamily}`;
+        const box = measuring.measureText("W");
+        const baseline = (rowHeight - box.fontBoundingBoxAscent - box.fontBoundingBoxDescent) / 2 +
+            box.fontBoundingBoxAscent;
+        const top = baseline - (line.actualBoundingBoxAscent / 1000) * size;
+        const bottom = baseline + (line.actualBoundingBoxDescent / 1000) * size;
+        const middle = (top + bottom) / 2;
+        const scale = (Math.max(middle, rowHeight - middle) + 1) / ((bottom - top) / 2);
+        return { origin: middle / dpr, scale: Math.max(scale, 1) };
+    }
+
     // The cell xterm.js makes of the glyph box, in device pixels: the WebGL renderer rounds the
     // width down to whole pixels, the DOM renderer keeps it; both round the height up.
     function cellAt(fontSize, dpr) {
@@ -366,7 +388,9 @@
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
         terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
         terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
-        terminalElement.style.setProperty("--row-stretch", String(fit.height / (glyphBox(fit.fontSize).height * dpr)));
+        const stretch = rowStretch(fit.fontSize, fit.height, dpr);
+        terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
+        terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
         mainElement.style.setProperty("--side-width", `${side.getBoundingClientRect().width}px`);
         showRotateHint(dpr, fit);
     }

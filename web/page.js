@@ -5,6 +5,8 @@
 // page; one run of the program at a time; on-screen keys for touch screens; the screen's text for
 // a screen reader; a picture of the screen and the page itself with the teacher's text to save;
 // and a line saying whether the program runs or how it ended.
+// The first frame comes first: the DOM renderer, ready soonest, draws it, and the WebGL renderer
+// takes over after it at the same size.
 // xterm.js keeps the blink attribute but does not show it: the page makes blinking text blink
 // itself. `window.term` is the terminal and `window.addrmodesPage` the page's state (the browser
 // tests read both).
@@ -52,13 +54,13 @@
     const savePage = byId("save-page");
     const savePicture = byId("save-picture");
 
-    // In the one-file page the program's WebAssembly and the theory file come inside the page,
-    // base64-encoded (web/one_file.mjs puts them there).
+    // In the one-file page the page's other files come inside it (web/one_file_page.mjs says how).
     const embedded = window.addrmodesEmbedded ?? null;
 
     const page = {
         terminal: null,
         renderer: null,     // "webgl" or "dom"
+        settled: false,     // the renderer is the one that stays (WebGL, or DOM without it)
         state: "loading",   // "loading", "running", "ended"
         exitCode: null,
         keyWaits: 0,        // how many times the program has waited for a key
@@ -114,6 +116,34 @@
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    }
+
+    // ---- The page's files: beside it, or inside the one file -----------------------------------
+
+    // The bytes of a file inside the one file: its gzip form in base64, opened with the browser's
+    // DecompressionStream.
+    async function unpack(name) {
+        const packed = embedded.files[name];
+        if (packed === undefined) throw new Error(`${name} is not inside the page`);
+        const stream = new Blob([fromBase64(packed)]).stream().pipeThrough(new DecompressionStream("gzip"));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+
+    // Runs the script `name`: the file beside the page, or the one inside the one file (unpacked
+    // already, as `code`, where given).
+    async function runScript(name, code) {
+        const script = document.createElement("script");
+        if (embedded) {
+            script.textContent = new TextDecoder().decode(await (code ?? unpack(name)));
+            document.head.append(script);  // it runs here and now
+            return;
+        }
+        await new Promise((resolve, reject) => {
+            script.onload = resolve;
+            script.onerror = () => reject(new Error(`${name} could not be loaded`));
+            script.src = name;
+            document.head.append(script);
+        });
     }
 
     // ---- The screen as the terminal holds it -------------------------------------------------
@@ -264,11 +294,18 @@
         if (on && page.terminal) showScreenText(page.announced);
     }
 
+    // The terminal holds all the program has written, and the program waits or has ended: the
+    // frame is complete. The first time, the WebGL renderer comes in after it.
+    function frameComplete() {
+        if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) bringInWebgl();
+    }
+
     function write(bytes) {
         page.writesPending += 1;
         page.terminal.write(bytes, () => {
             page.writesPending -= 1;
             if (page.writesPending === 0) screenSettled();
+            frameComplete();
         });
     }
 
@@ -276,12 +313,19 @@
 
     // The glyph box xterm.js measures at `fontSize`: the advance of "W" and the font's ascent plus
     // descent, in CSS pixels. The browser takes font sizes and advances in small steps, so sizes
-    // are found by measuring, not by scaling.
+    // are found by measuring, not by scaling; each size measured is kept, as the first measure of
+    // a size is slow (the browser makes the font at that size).
     const measuring = document.createElement("canvas").getContext("2d");
+    const glyphBoxes = new Map();
     function glyphBox(fontSize) {
-        measuring.font = `${fontSize}px ${FontFamily}`;
-        const metrics = measuring.measureText("W");
-        return { width: metrics.width, height: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
+        let box = glyphBoxes.get(fontSize);
+        if (!box) {
+            measuring.font = `${fontSize}px ${FontFamily}`;
+            const metrics = measuring.measureText("W");
+            box = { width: metrics.width, height: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
+            glyphBoxes.set(fontSize, box);
+        }
+        return box;
     }
 
     // How the DOM renderer's rows stretch their text so that the box-drawing characters fill the
@@ -316,10 +360,16 @@
 
     // The font size whose cell is `width` device pixels wide: for the WebGL renderer the smallest
     // that gives it; for the DOM renderer the one nearest to it (advances come in small steps, so
-    // a width may be a hair more or less).
+    // a width may be a hair more or less). The advance grows nearly in proportion to the size:
+    // the search starts in a narrow bracket around the proportional size, widened until it holds
+    // the answer, and ends within a thousandth of a pixel of font size.
     function fontSizeFor(width, dpr) {
-        let small = 0.5, large = 500;
-        for (let step = 0; step < 40; step++) {
+        const proportional = (100 * width) / (glyphBox(100).width * dpr);
+        let small = proportional - 1 / 16, large = proportional + 1 / 16;
+        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 16;
+        small = Math.max(small, 0.5);
+        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 16;
+        while (large - small > 1 / 1024) {
             const middle = (small + large) / 2;
             if (cellAt(middle, dpr).width >= width) large = middle;
             else small = middle;
@@ -347,7 +397,11 @@
         if (fits.has(key)) return fits.get(key);
         const width = areaWidth * dpr, height = areaHeight * dpr;
         let first = null, exact = null;
-        for (let cellWidth = Math.max(Math.floor(width / Columns), 2); cellWidth >= 2 && !exact; cellWidth--) {
+        // From the widest cell the glyph's proportions allow (a cell a pixel taller, from the
+        // rounding, may still not fit), to the narrowest, 2 device pixels.
+        const aspect = glyphBox(100).height / glyphBox(100).width;
+        const widest = Math.min(Math.floor(width / Columns), Math.floor(Math.floor(height / Rows) / aspect) + 1);
+        for (let cellWidth = Math.max(widest, 2); cellWidth >= 2 && !exact; cellWidth--) {
             const fontSize = fontSizeFor(cellWidth, dpr);
             const glyphHeight = cellAt(fontSize, dpr).height;
             if (glyphHeight * Rows > height && cellWidth > 2) continue;
@@ -373,14 +427,14 @@
         if (!collapsed) setPanelsOpen(false);
     }
 
-    // Sizes the terminal to the best fit and places it in the middle of its area, on whole device
-    // pixels (a canvas drawn between pixels is blurred).
-    function fitTerminal() {
+    // Sizes the terminal to the best fit (`fit`, where it has just been found) and places it in the
+    // middle of its area, on whole device pixels (a canvas drawn between pixels is blurred).
+    function fitTerminal(fit) {
         const terminal = page.terminal;
         if (!terminal) return;
         layOut();
         const dpr = window.devicePixelRatio || 1;
-        const fit = bestFit(dpr, screenArea.clientWidth, screenArea.clientHeight);
+        if (!fit?.fontSize) fit = bestFit(dpr, screenArea.clientWidth, screenArea.clientHeight);
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
         if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
         page.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
@@ -659,10 +713,16 @@
 
     // ---- The program ----------------------------------------------------------------------------
 
-    async function suppliedTheory() {
+    // index.html asks for the program and the theory file of the first run as it starts to load,
+    // before its scripts; the requests are taken up here.
+    const early = window.addrmodesEarly ?? {};
+
+    // The theory file supplied with the page: `request`, the answer to a request made already, or
+    // a request made now.
+    async function suppliedTheory(request) {
         if (embedded) return embedded.theoryFile === null ? null : fromBase64(embedded.theoryFile);
         try {
-            const response = await fetch("wm.h", { cache: "no-store" });
+            const response = await (request ?? fetch("wm.h", { cache: "no-store" }));
             if (!response.ok) return null;
             return new Uint8Array(await response.arrayBuffer());
         } catch {
@@ -670,19 +730,25 @@
         }
     }
 
-    const theoryFile = () => (page.ownText ? Promise.resolve(page.ownText.bytes) : suppliedTheory());
+    // The theory file of a run: the teacher's own text, or the page's.
+    const theoryFile = (request) => (page.ownText ? Promise.resolve(page.ownText.bytes) : suppliedTheory(request));
 
-    // The program's WebAssembly, compiled once while the page sets up its terminal, and the theory
-    // file for the first run, fetched meanwhile too; each later run fetches the theory file anew.
-    const compiledProgram = (embedded
-        ? Promise.resolve(fromBase64(embedded.wasm))
-        : fetch("addrmodes.wasm").then((response) => {
+    // The program's WebAssembly, compiled once while the page sets up its terminal (as it arrives,
+    // where the server says it is WebAssembly), and the theory file for the first run, fetched
+    // meanwhile too; each later run fetches the theory file anew.
+    const compiledProgram = embedded
+        ? unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
+        : (early.program ?? fetch("addrmodes.wasm")).then(async (response) => {
             if (!response.ok) throw new Error(`addrmodes.wasm: ${response.status}`);
-            return response.arrayBuffer();
-        })).then((bytes) => WebAssembly.compile(bytes));
+            try {
+                return await WebAssembly.compileStreaming(response.clone());
+            } catch {
+                return WebAssembly.compile(await response.arrayBuffer());
+            }
+        });
     compiledProgram.catch(() => {});  // reported when a run needs it
     restoreOwnText();
-    let firstTheory = theoryFile();
+    let firstTheory = theoryFile(early.theory);
 
     function ended(text) {
         program = null;
@@ -692,6 +758,7 @@
         endNotice.hidden = false;
         restart.focus();
         showFocusHint();
+        bringInWebgl();
     }
 
     const loadFailed = (error) => ended(`Программа не загрузилась / The program could not be loaded: ${error}`);
@@ -707,7 +774,7 @@
         page.state = "loading";
         page.exitCode = null;
         say("Загрузка... / Loading...");
-        page.terminal.reset();
+        if (page.runs > 0) page.terminal.reset();
         const theory = await (firstTheory ?? theoryFile());
         firstTheory = null;
         page.runs += 1;
@@ -720,6 +787,7 @@
             onWaitingForKey: () => {
                 page.keyWaits += 1;
                 screenComplete();
+                frameComplete();
             },
             onProgramEnd: (exitCode) => {
                 page.exitCode = exitCode;
@@ -769,8 +837,40 @@
         }
     }
 
+    // The WebGL renderer takes over from the DOM renderer once the first frame is on the screen
+    // (its set-up takes longer than the whole first frame); both are fitted to the same whole cell,
+    // so the terminal keeps its place and size.
+    let webglAsked = false;
+    function bringInWebgl() {
+        if (webglAsked) return;
+        webglAsked = true;
+        // The next animation frame draws the first frame; the work starts after it.
+        requestAnimationFrame(() => setTimeout(async () => {
+            try {
+                await runScript("addon-webgl.js");
+                if (useWebgl(page.terminal)) {
+                    useRenderer("webgl");
+                    fitTerminal();
+                }
+            } catch {
+                // The DOM renderer stays.
+            }
+            page.settled = true;
+        }));
+    }
+
     async function main() {
-        await document.fonts.load(`16px ${FontFamily}`);
+        // In the one file, its scripts run first (unpacked side by side, run in order).
+        const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
+        if (embedded) {
+            const codes = embedded.scripts.map(unpack);
+            for (const [k, name] of embedded.scripts.entries()) await runScript(name, codes[k]);
+        }
+        await fontLoaded;
+        // Made at its size: a terminal resized after it has opened measures and lays out anew.
+        useRenderer("dom");
+        layOut();
+        const fit = bestFit(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
         // What xterm.js itself says to assistive technology, in the page's language.
         Terminal.strings.promptLabel = "Ввод для программы / Input to the program";
         Terminal.strings.tooMuchOutput = "Вывода слишком много, читайте строки экрана / Too much output: read the screen's rows";
@@ -779,7 +879,8 @@
             cols: Columns,
             rows: Rows,
             fontFamily: FontFamily,
-            fontSize: 16,
+            fontSize: fit.fontSize,
+            lineHeight: fit.lineHeight,
             cursorBlink: !reducedMotion.matches,
             cursorStyle: "underline",
             scrollback: 0,
@@ -796,14 +897,13 @@
         terminal.open(terminalElement);
         terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
         terminalElement.append(screenText, screenChanges);
-        useRenderer(useWebgl(terminal) ? "webgl" : "dom");
         blinkLayer = document.createElement("div");
         blinkLayer.id = "blink-layer";
         terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
-        fitTerminal();
-        new ResizeObserver(fitTerminal).observe(screenArea);
+        fitTerminal(fit);
+        new ResizeObserver(() => fitTerminal()).observe(screenArea);
         // A move to a screen of another pixel density changes no size the observer sees.
-        window.addEventListener("resize", fitTerminal);
+        window.addEventListener("resize", () => fitTerminal());
 
         const encoder = new TextEncoder();
         terminal.onData((data) => {

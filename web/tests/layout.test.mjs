@@ -1,11 +1,13 @@
 // The page's terminal on screens from a projector to a small phone, in headless Chromium: it lies
 // wholly inside the viewport, grows with it, has cells of whole device pixels, follows a resize
 // and fullscreen, and draws the frame's vertical line as one straight column of pixels; the same
-// with the DOM renderer where WebGL is missing.
+// with the DOM renderer where WebGL is missing. Its first frame, drawn by the DOM renderer before
+// the WebGL renderer has loaded, stays in place when WebGL takes over.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
+import { expectScreen } from "./expectations.mjs";
 
 
 const served = useServedBuild();
@@ -119,6 +121,50 @@ describe("the terminal's size", () => {
             await page.waitForFunction(() => document.fullscreenElement === null);
         } finally {
             await opened.context.close();
+        }
+    });
+});
+
+describe("the first frame", () => {
+    test("is drawn by the DOM renderer before the WebGL renderer has loaded, which then takes over in the same place and size", async () => {
+        const context = await served.browser.newContext({ viewport: { width: 1366, height: 768 } });
+        try {
+            // The WebGL renderer's script is held back until the first frame has been looked at.
+            let release;
+            const held = new Promise((resolve) => { release = resolve; });
+            await context.route("**/addon-webgl.js", async (route) => {
+                await held;
+                await route.continue();
+            });
+            const page = await context.newPage();
+            await page.goto(served.server.origin + "/", { waitUntil: "commit" });
+            await page.waitForFunction(() => {
+                const state = window.addrmodesPage;
+                return state && state.keyWaits > 0 && state.writesPending === 0;
+            });
+            await page.evaluate(() => new Promise((resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            const first = await terminalGeometry(page);
+            assert.equal(first.renderer, "dom");
+            assert.equal(await page.evaluate(() => window.addrmodesPage.settled), false);
+            await expectScreen(page, "title");
+            assertInsideViewport(first, "the first frame");
+
+            release();
+            await page.waitForFunction(() => window.addrmodesPage.settled);
+            const settled = await terminalGeometry(page);
+            assert.equal(settled.renderer, "webgl");
+            await expectScreen(page, "title");
+            // The same whole cell (the DOM renderer's to within its 1/100 pixel), so the same
+            // place and, to within a pixel over the 80 cells, the same size: no jump.
+            assert.equal(Math.round(first.cell.width), settled.cell.width);
+            assert.equal(first.cell.height, settled.cell.height);
+            assert.equal(first.box.left, settled.box.left);
+            assert.equal(first.box.top, settled.box.top);
+            assert.ok(Math.abs(first.box.width - settled.box.width) < 1, `${first.box.width} then ${settled.box.width}`);
+            assert.equal(first.box.height, settled.box.height);
+        } finally {
+            await context.close();
         }
     });
 });

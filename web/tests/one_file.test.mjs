@@ -1,9 +1,10 @@
 // The one-file page (build/web/addrmodes.html) opened straight from disk, in headless Chromium:
 // no server anywhere, every request refused, and still the program runs from its title page
-// through the theory text inside the file to the menu.
+// through the theory text inside the file to the menu; and what the file holds.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { gunzipSync } from "node:zlib";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { expectScreen } from "./expectations.mjs";
@@ -51,8 +52,23 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.doesNotMatch(html, /<script[^>]+src=/i);
     assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
     assert.doesNotMatch(html, /sourceMappingURL/);
+    assert.ok(!/early-requests|window\.addrmodesEarly = /.test(html), "the folder page's early requests are left out");
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
-    assert.deepEqual(Buffer.from(embedded.wasm, "base64"), readFileSync(path.join(WebDir, "addrmodes.wasm")));
+    // The scripts of index.html but page.js, run in its order; page.js itself inline.
+    assert.deepEqual(embedded.scripts, ["xterm.js", "addrmodes.js", "cp866.js", "theory_text.js"]);
+    assert.ok(html.includes(readFileSync(path.join(WebDir, "page.js"), "utf8").slice(0, 2000)), "page.js inline");
+    // The large files gzip-compressed, each the folder's file once opened (a script without its
+    // source map line).
+    const folderFile = (name) => {
+        const bytes = readFileSync(path.join(WebDir, name));
+        return name.endsWith(".js") ? Buffer.from(bytes.toString("utf8").replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n")) : bytes;
+    };
+    assert.deepEqual(Object.keys(embedded.files).sort(), ["addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "xterm.js"]);
+    for (const [name, packed] of Object.entries(embedded.files)) {
+        const gzipped = Buffer.from(packed, "base64");
+        assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
+        assert.deepEqual(gunzipSync(gzipped), folderFile(name), name);
+    }
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
     const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
     assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
@@ -61,4 +77,6 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
         assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
     }
+    // Light enough to parse fast.
+    assert.ok(statSync(OneFile).size <= 450 * 1000, `${statSync(OneFile).size} bytes`);
 });

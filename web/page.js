@@ -706,9 +706,22 @@
 
     // ---- The page saved with the theory text in use ------------------------------------------
 
-    function pageWithText() {
-        const theoryFile = page.ownText ? page.ownText.bytes : null;
-        return window.addrmodesOneFile.fromPage({ embedded, theoryFile, suppliedTheory: theoryFile ? null : suppliedTheory });
+    // The one-file page (what `make web` writes as addrmodes.html) with the theory text in use
+    // inside, made by the same module as the command web/one_file.mjs: from the files beside
+    // the page, or from what the one file holds.
+    async function pageWithText() {
+        const theory = page.ownText ? page.ownText.bytes : await suppliedTheory();
+        if (embedded) {
+            const module = toBase64(await unpack("one_file_page.mjs"));
+            const writer = await import(`data:text/javascript;base64,${module}`);
+            return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
+        }
+        const writer = await import("./one_file_page.mjs");
+        return writer.oneFilePage(async (name) => {
+            if (name === "wm.h") return theory;
+            const response = await fetch(name, { cache: "no-store" });
+            return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+        });
     }
 
     // ---- The program ----------------------------------------------------------------------------

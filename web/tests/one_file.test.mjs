@@ -63,7 +63,10 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
         const bytes = readFileSync(path.join(WebDir, name));
         return name.endsWith(".js") ? Buffer.from(bytes.toString("utf8").replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n")) : bytes;
     };
-    assert.deepEqual(Object.keys(embedded.files).sort(), ["addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "xterm.js"]);
+    // With what a page needs to make this file again with another theory text.
+    assert.deepEqual(Object.keys(embedded.files).sort(), [
+        "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
+        "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);

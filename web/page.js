@@ -446,6 +446,8 @@
         terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
         terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
         mainElement.style.setProperty("--side-width", `${side.getBoundingClientRect().width}px`);
+        screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
+        screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
         showRotateHint(dpr, fit);
     }
 

@@ -8,9 +8,10 @@
 #include "console/cp866.h"
 
 int main() {
-    std::printf("// Made by the web build from console/cp866.h (web/cp866_table.cpp): the glyph of each\n"
-                "// code page 866 byte, as a code point.\n"
-                "window.addrmodesCp866 = [");
+    std::printf(
+        "// Made by the web build from console/cp866.h (web/cp866_table.cpp): the glyph of each\n"
+        "// code page 866 byte, as a code point.\n"
+        "window.addrmodesCp866 = [");
     for (std::size_t b = 0; b < cp866::Glyphs.size(); ++b)
         std::printf("%s%u", b == 0 ? "" : ",", static_cast<unsigned>(cp866::Glyphs[b]));
     std::printf("];\n");

@@ -55,6 +55,7 @@
     }
 
     function fromBase64(text) {
+        if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
         const binary = atob(text);
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
@@ -68,7 +69,7 @@
     async function unpack(name) {
         const packed = embedded.files[name];
         if (packed === undefined) throw new Error(`${name} is not inside the page`);
-        const stream = new Blob([fromBase64(packed)]).stream().pipeThrough(new DecompressionStream("gzip"));
+        const stream = new Response(fromBase64(packed)).body.pipeThrough(new DecompressionStream("gzip"));
         return new Uint8Array(await new Response(stream).arrayBuffer());
     }
 
@@ -88,6 +89,10 @@
             document.head.append(script);
         });
     }
+
+    // In the one file its scripts are unpacked first, side by side (main runs them in order), as
+    // the page can do nothing before xterm.js has run.
+    const unpackedScripts = embedded ? embedded.scripts.map(unpack) : [];
 
     // ---- Blinking ----------------------------------------------------------------------------
 
@@ -130,16 +135,18 @@
     }
 
     // The terminal holds all the program has written, and the program waits or has ended: the
-    // frame is complete. The first time, the WebGL renderer comes in after it.
+    // frame is complete. The page opens the terminal on the first (main, below).
+    let firstFrameDone;
+    const firstFrame = new Promise((resolve) => { firstFrameDone = resolve; });
     function frameComplete() {
-        if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) bringInWebgl();
+        if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) firstFrameDone();
     }
 
     function write(bytes) {
         page.writesPending += 1;
         page.terminal.write(bytes, () => {
             page.writesPending -= 1;
-            if (page.writesPending === 0) showBlinking();
+            if (page.writesPending === 0 && blinkLayer) showBlinking();
             frameComplete();
         });
     }
@@ -178,10 +185,10 @@
     // the answer, and ends within a thousandth of a pixel of font size.
     function fontSizeFor(width, dpr) {
         const proportional = (100 * width) / (glyphBox(100).width * dpr);
-        let small = proportional - 1 / 16, large = proportional + 1 / 16;
-        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 16;
+        let small = proportional - 1 / 64, large = proportional + 1 / 64;
+        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 64;
         small = Math.max(small, 0.5);
-        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 16;
+        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 64;
         while (large - small > 1 / 1024) {
             const middle = (small + large) / 2;
             if (cellAt(middle, dpr).width >= width) large = middle;
@@ -192,8 +199,10 @@
         return error(small) < error(large) ? small : large;
     }
 
-    // The largest cell, in whole device pixels, at which 80x25 cells fit in the terminal's area.
+    // The largest cell, in whole device pixels, at which 80x25 cells fit in the terminal's area
+    // (`area`, where it lies).
     function bestFit(dpr) {
+        const area = screenArea.getBoundingClientRect();
         const width = screenArea.clientWidth * dpr, height = screenArea.clientHeight * dpr;
         // The widest cell whose height fits too; the narrowest, 2 device pixels, at the least. The
         // search starts at the widest cell the glyph's proportions allow (a cell a pixel taller,
@@ -204,7 +213,7 @@
             const fontSize = fontSizeFor(cellWidth, dpr);
             const cellHeight = cellAt(fontSize, dpr).height;
             if (cellWidth <= 2 || cellHeight * Rows <= height)
-                return { fontSize, width: cellWidth, height: cellHeight };
+                return { fontSize, width: cellWidth, height: cellHeight, area };
         }
     }
 
@@ -216,7 +225,7 @@
         const dpr = window.devicePixelRatio || 1;
         if (!fit?.fontSize) fit = bestFit(dpr);
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
-        const area = screenArea.getBoundingClientRect();
+        const area = fit.area;
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
         terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
         terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
@@ -267,7 +276,6 @@
             showTouchKeys(touchKeys.hidden);
             page.terminal.focus();
         });
-        showTouchKeys(touchScreen);
         if (touchScreen) {
             allowDeviceKeyboard(false);
             phoneKeyboard.hidden = false;
@@ -340,7 +348,7 @@
         page.state = "ended";
         say(`Программа не загрузилась / The program could not be loaded: ${error}`);
         restart.hidden = false;
-        bringInWebgl();
+        firstFrameDone();
     }
 
     async function start() {
@@ -372,11 +380,19 @@
                 restart.focus();
                 frameComplete();
             },
-            // A new instance of the module compiled above, for each run.
+            // A new instance of the module compiled above, for each run: made at once where the
+            // browser allows (the module is compiled), so that the program runs in this same task.
             instantiateWasm: (imports, receive) => {
                 compiledProgram
-                    .then((module) => WebAssembly.instantiate(module, imports)
-                        .then((created) => receive(created, module)))
+                    .then((module) => {
+                        let created;
+                        try {
+                            created = new WebAssembly.Instance(module, imports);
+                        } catch {
+                            return WebAssembly.instantiate(module, imports).then((later) => receive(later, module));
+                        }
+                        return receive(created, module);
+                    })
                     .catch(loadFailed);
                 return {};
             },
@@ -412,12 +428,11 @@
     // The WebGL renderer takes over from the DOM renderer once the first frame is on the screen
     // (its set-up takes longer than the whole first frame); both are fitted to the same whole cell,
     // so the terminal keeps its place and size.
-    let webglAsked = false;
     function bringInWebgl() {
-        if (webglAsked) return;
-        webglAsked = true;
-        // The next animation frame draws the first frame; the work starts after it.
+        // The next animation frame draws the first frame; the work starts after it, with the
+        // keyboard's focus (which makes the browser lay the page out again).
         requestAnimationFrame(() => setTimeout(async () => {
+            if (program) page.terminal.focus();
             try {
                 await runScript("addon-webgl.js");
                 if (useWebgl(page.terminal)) {
@@ -431,15 +446,17 @@
         }));
     }
 
+    // The first frame first: the terminal is made at its size, the program runs and its first frame
+    // is parsed into the terminal, and only then does the terminal open, so that its first drawing
+    // (by the DOM renderer, ready soonest) shows that frame. The font, the program and the theory
+    // text are all here by then, as a rule, having been asked for as the page started.
     async function main() {
-        // In the one file, its scripts run first (unpacked side by side, run in order).
         const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
-        if (embedded) {
-            const codes = embedded.scripts.map(unpack);
-            for (const [k, name] of embedded.scripts.entries()) await runScript(name, codes[k]);
-        }
-        await fontLoaded;
-        // Made at its size: a terminal resized after it has opened measures and lays out anew.
+        for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
+        await Promise.allSettled([fontLoaded, compiledProgram, firstTheory]);
+        // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
+        // resized after it has opened measures and lays out anew.
+        showTouchKeys(touchScreen);
         page.renderer = "dom";
         const fit = bestFit(window.devicePixelRatio || 1);
         const terminal = new Terminal({
@@ -456,16 +473,6 @@
                                    cursor: "#aaaaaa" }, Palette),
         });
         page.terminal = terminal;
-        window.term = terminal;
-        terminal.open(terminalElement);
-        blinkLayer = document.createElement("div");
-        blinkLayer.id = "blink-layer";
-        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
-        fitTerminal(fit);
-        new ResizeObserver(() => fitTerminal()).observe(screenArea);
-        // A move to a screen of another pixel density changes no size the observer sees.
-        window.addEventListener("resize", () => fitTerminal());
-
         const encoder = new TextEncoder();
         terminal.onData((data) => {
             if (program) program.sendInput(encoder.encode(data));
@@ -473,9 +480,23 @@
         terminal.onBinary((data) => {
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
+        const started = start();
+        await firstFrame;
+
+        terminal.open(terminalElement);
+        blinkLayer = document.createElement("div");
+        blinkLayer.id = "blink-layer";
+        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
+        showBlinking();
+        fitTerminal(fit);
+        new ResizeObserver(() => fitTerminal()).observe(screenArea);
+        // A move to a screen of another pixel density changes no size the observer sees.
+        window.addEventListener("resize", () => fitTerminal());
         setUpKeys();
         setUpControls();
-        await start();
+        window.term = terminal;
+        bringInWebgl();
+        await started;
     }
 
     main();

@@ -80,6 +80,7 @@
     }
 
     function fromBase64(text) {
+        if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
         const binary = atob(text);
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
@@ -125,7 +126,7 @@
     async function unpack(name) {
         const packed = embedded.files[name];
         if (packed === undefined) throw new Error(`${name} is not inside the page`);
-        const stream = new Blob([fromBase64(packed)]).stream().pipeThrough(new DecompressionStream("gzip"));
+        const stream = new Response(fromBase64(packed)).body.pipeThrough(new DecompressionStream("gzip"));
         return new Uint8Array(await new Response(stream).arrayBuffer());
     }
 
@@ -145,6 +146,10 @@
             document.head.append(script);
         });
     }
+
+    // In the one file its scripts are unpacked first, side by side (main runs them in order), as
+    // the page can do nothing before xterm.js has run.
+    const unpackedScripts = embedded ? embedded.scripts.map(unpack) : [];
 
     // ---- The screen as the terminal holds it -------------------------------------------------
 
@@ -267,7 +272,7 @@
 
     // After the terminal has taken in what it was sent.
     function screenSettled() {
-        showBlinking();
+        if (blinkLayer) showBlinking();
         if (!readerMode) return;
         const rows = readRows();
         showScreenText(rows);
@@ -295,9 +300,11 @@
     }
 
     // The terminal holds all the program has written, and the program waits or has ended: the
-    // frame is complete. The first time, the WebGL renderer comes in after it.
+    // frame is complete. The page opens the terminal on the first (main, below).
+    let firstFrameDone;
+    const firstFrame = new Promise((resolve) => { firstFrameDone = resolve; });
     function frameComplete() {
-        if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) bringInWebgl();
+        if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) firstFrameDone();
     }
 
     function write(bytes) {
@@ -365,10 +372,10 @@
     // the answer, and ends within a thousandth of a pixel of font size.
     function fontSizeFor(width, dpr) {
         const proportional = (100 * width) / (glyphBox(100).width * dpr);
-        let small = proportional - 1 / 16, large = proportional + 1 / 16;
-        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 16;
+        let small = proportional - 1 / 64, large = proportional + 1 / 64;
+        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 64;
         small = Math.max(small, 0.5);
-        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 16;
+        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 64;
         while (large - small > 1 / 1024) {
             const middle = (small + large) / 2;
             if (cellAt(middle, dpr).width >= width) large = middle;
@@ -533,7 +540,6 @@
             showTouchKeys(touchKeys.hidden);
             page.terminal.focus();
         });
-        showTouchKeys(touchScreen);
         if (touchScreen) {
             phoneKeyboard.hidden = false;
             allowDeviceKeyboard(false);
@@ -575,7 +581,6 @@
         more.addEventListener("click", () => {
             setPanelsOpen(!root.classList.contains("panels-open"));
         });
-        setReaderMode(storage.get(ScreenReaderKey) === "on");
         screenReader.addEventListener("change", () => {
             setReaderMode(screenReader.checked);
             // Keys go to the program again, as before the switch.
@@ -773,10 +778,12 @@
         endNotice.hidden = false;
         restart.focus();
         showFocusHint();
-        bringInWebgl();
     }
 
-    const loadFailed = (error) => ended(`Программа не загрузилась / The program could not be loaded: ${error}`);
+    function loadFailed(error) {
+        ended(`Программа не загрузилась / The program could not be loaded: ${error}`);
+        firstFrameDone();
+    }
 
     // Starts the program, ending a run that is still going on (its instance stays suspended and
     // is dropped).
@@ -809,12 +816,21 @@
                 screenComplete();
                 ended(`Программа завершена, код выхода ${exitCode} / ` +
                       `The program has ended with exit code ${exitCode}`);
+                frameComplete();
             },
-            // A new instance of the module compiled above, for each run.
+            // A new instance of the module compiled above, for each run: made at once where the
+            // browser allows (the module is compiled), so that the program runs in this same task.
             instantiateWasm: (imports, receive) => {
                 compiledProgram
-                    .then((module) => WebAssembly.instantiate(module, imports)
-                        .then((created) => receive(created, module)))
+                    .then((module) => {
+                        let created;
+                        try {
+                            created = new WebAssembly.Instance(module, imports);
+                        } catch {
+                            return WebAssembly.instantiate(module, imports).then((later) => receive(later, module));
+                        }
+                        return receive(created, module);
+                    })
                     .catch(loadFailed);
                 return {};
             },
@@ -855,12 +871,11 @@
     // The WebGL renderer takes over from the DOM renderer once the first frame is on the screen
     // (its set-up takes longer than the whole first frame); both are fitted to the same whole cell,
     // so the terminal keeps its place and size.
-    let webglAsked = false;
     function bringInWebgl() {
-        if (webglAsked) return;
-        webglAsked = true;
-        // The next animation frame draws the first frame; the work starts after it.
+        // The next animation frame draws the first frame; the work starts after it, with the
+        // keyboard's focus (which makes the browser lay the page out again).
         requestAnimationFrame(() => setTimeout(async () => {
+            if (program) page.terminal.focus();
             try {
                 await runScript("addon-webgl.js");
                 if (useWebgl(page.terminal)) {
@@ -874,15 +889,17 @@
         }));
     }
 
+    // The first frame first: the terminal is made at its size, the program runs and its first frame
+    // is parsed into the terminal, and only then does the terminal open, so that its first drawing
+    // (by the DOM renderer, ready soonest) shows that frame. The font, the program and the theory
+    // text are all here by then, as a rule, having been asked for as the page started.
     async function main() {
-        // In the one file, its scripts run first (unpacked side by side, run in order).
         const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
-        if (embedded) {
-            const codes = embedded.scripts.map(unpack);
-            for (const [k, name] of embedded.scripts.entries()) await runScript(name, codes[k]);
-        }
-        await fontLoaded;
-        // Made at its size: a terminal resized after it has opened measures and lays out anew.
+        for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
+        await Promise.allSettled([fontLoaded, compiledProgram, firstTheory]);
+        // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
+        // resized after it has opened measures and lays out anew.
+        showTouchKeys(touchScreen);
         useRenderer("dom");
         layOut();
         const fit = bestFit(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
@@ -908,18 +925,6 @@
             terminal.options.cursorBlink = !reducedMotion.matches;
         });
         page.terminal = terminal;
-        window.term = terminal;
-        terminal.open(terminalElement);
-        terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
-        terminalElement.append(screenText, screenChanges);
-        blinkLayer = document.createElement("div");
-        blinkLayer.id = "blink-layer";
-        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
-        fitTerminal(fit);
-        new ResizeObserver(() => fitTerminal()).observe(screenArea);
-        // A move to a screen of another pixel density changes no size the observer sees.
-        window.addEventListener("resize", () => fitTerminal());
-
         const encoder = new TextEncoder();
         terminal.onData((data) => {
             if (program) program.sendInput(encoder.encode(data));
@@ -927,9 +932,27 @@
         terminal.onBinary((data) => {
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
+        // The screen-reader mode as it was left: the first frame is announced too.
+        setReaderMode(storage.get(ScreenReaderKey) === "on");
+        const started = start();
+        await firstFrame;
+
+        terminal.open(terminalElement);
+        terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
+        terminalElement.append(screenText, screenChanges);
+        blinkLayer = document.createElement("div");
+        blinkLayer.id = "blink-layer";
+        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
+        showBlinking();
+        fitTerminal(fit);
+        new ResizeObserver(() => fitTerminal()).observe(screenArea);
+        // A move to a screen of another pixel density changes no size the observer sees.
+        window.addEventListener("resize", () => fitTerminal());
         setUpKeys();
         setUpControls();
-        await start();
+        window.term = terminal;
+        bringInWebgl();
+        await started;
     }
 
     main();

@@ -515,16 +515,9 @@
     // (a keyboard plugged in still types) until the user asks for it, and the same button closes
     // it again.
     function allowDeviceKeyboard(allowed) {
-        const input = page.terminal.textarea;
         phoneKeyboard.setAttribute("aria-pressed", String(allowed));
-        if (allowed) {
-            input.removeAttribute("inputmode");
-        } else {
-            input.setAttribute("inputmode", "none");
-            // The keyboard closes when the field loses the focus; it keeps taking keys after.
-            input.blur();
-        }
-        page.terminal.focus();
+        if (allowed) page.terminal.textarea.removeAttribute("inputmode");
+        else page.terminal.textarea.setAttribute("inputmode", "none");
     }
 
     function setUpKeys() {
@@ -544,7 +537,11 @@
             phoneKeyboard.hidden = false;
             allowDeviceKeyboard(false);
             phoneKeyboard.addEventListener("click", () => {
-                allowDeviceKeyboard(phoneKeyboard.getAttribute("aria-pressed") !== "true");
+                const allowed = phoneKeyboard.getAttribute("aria-pressed") !== "true";
+                allowDeviceKeyboard(allowed);
+                // The keyboard closes when the field loses the focus; it keeps taking keys after.
+                if (!allowed) page.terminal.blur();
+                page.terminal.focus();
             });
         }
     }

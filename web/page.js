@@ -311,8 +311,8 @@
 
     // ---- The program ----------------------------------------------------------------------------
 
-    // index.html asks for the program and the theory file of the first run as it starts to load,
-    // before its scripts; the requests are taken up here.
+    // index.html asks for the program (and compiles it) and the theory file of the first run as it
+    // starts to load, before its scripts; the requests are taken up here.
     const early = window.addrmodesEarly ?? {};
 
     // The theory file: `request`, the answer to a request made already, or a request made now.
@@ -327,19 +327,11 @@
         }
     }
 
-    // The program's WebAssembly, compiled once while the page sets up its terminal (as it arrives,
-    // where the server says it is WebAssembly), and the theory file for the first run, fetched
-    // meanwhile too; each later run fetches the theory file anew.
+    // The program's WebAssembly, compiled once (in the folder, by index.html as it arrives), and the
+    // theory file for the first run, fetched meanwhile too; each later run fetches it anew.
     const compiledProgram = embedded
         ? unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
-        : (early.program ?? fetch("addrmodes.wasm")).then(async (response) => {
-            if (!response.ok) throw new Error(`addrmodes.wasm: ${response.status}`);
-            try {
-                return await WebAssembly.compileStreaming(response.clone());
-            } catch {
-                return WebAssembly.compile(await response.arrayBuffer());
-            }
-        });
+        : early.program ?? Promise.reject(new Error("index.html has not asked for addrmodes.wasm"));
     compiledProgram.catch(() => {});  // reported when a run needs it
     let firstTheory = theoryFile(early.theory);
 
@@ -448,12 +440,12 @@
 
     // The first frame first: the terminal is made at its size, the program runs and its first frame
     // is parsed into the terminal, and only then does the terminal open, so that its first drawing
-    // (by the DOM renderer, ready soonest) shows that frame. The font, the program and the theory
-    // text are all here by then, as a rule, having been asked for as the page started.
+    // (by the DOM renderer, ready soonest) shows that frame. The font, the compiled program and the
+    // theory text are all here by then, as a rule, having been asked for as the page started.
     async function main() {
         const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
         for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
-        await Promise.allSettled([fontLoaded, compiledProgram, firstTheory]);
+        await Promise.allSettled([fontLoaded, firstTheory]);
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);

@@ -223,7 +223,7 @@
         const terminal = page.terminal;
         if (!terminal) return;
         const dpr = window.devicePixelRatio || 1;
-        if (!fit?.fontSize) fit = bestFit(dpr);
+        fit ??= bestFit(dpr);
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
         const area = fit.area;
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
@@ -491,5 +491,7 @@
         await started;
     }
 
-    main();
+    // A browser that cannot run the page's own scripts (one without DecompressionStream opening
+    // the one file) says so in the status line.
+    main().catch((error) => say(`Страница не загрузилась / The page could not be loaded: ${error}`));
 })();

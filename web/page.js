@@ -441,7 +441,7 @@
         if (!terminal) return;
         layOut();
         const dpr = window.devicePixelRatio || 1;
-        if (!fit?.fontSize) fit = bestFit(dpr, screenArea.clientWidth, screenArea.clientHeight);
+        fit ??= bestFit(dpr, screenArea.clientWidth, screenArea.clientHeight);
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
         if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
         page.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
@@ -730,8 +730,8 @@
 
     // ---- The program ----------------------------------------------------------------------------
 
-    // index.html asks for the program and the theory file of the first run as it starts to load,
-    // before its scripts; the requests are taken up here.
+    // index.html asks for the program (and compiles it) and the theory file of the first run as it
+    // starts to load, before its scripts; the requests are taken up here.
     const early = window.addrmodesEarly ?? {};
 
     // The theory file supplied with the page: `request`, the answer to a request made already, or
@@ -750,19 +750,11 @@
     // The theory file of a run: the teacher's own text, or the page's.
     const theoryFile = (request) => (page.ownText ? Promise.resolve(page.ownText.bytes) : suppliedTheory(request));
 
-    // The program's WebAssembly, compiled once while the page sets up its terminal (as it arrives,
-    // where the server says it is WebAssembly), and the theory file for the first run, fetched
-    // meanwhile too; each later run fetches the theory file anew.
+    // The program's WebAssembly, compiled once (in the folder, by index.html as it arrives), and the
+    // theory file for the first run, fetched meanwhile too; each later run fetches it anew.
     const compiledProgram = embedded
         ? unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
-        : (early.program ?? fetch("addrmodes.wasm")).then(async (response) => {
-            if (!response.ok) throw new Error(`addrmodes.wasm: ${response.status}`);
-            try {
-                return await WebAssembly.compileStreaming(response.clone());
-            } catch {
-                return WebAssembly.compile(await response.arrayBuffer());
-            }
-        });
+        : early.program ?? Promise.reject(new Error("index.html has not asked for addrmodes.wasm"));
     compiledProgram.catch(() => {});  // reported when a run needs it
     restoreOwnText();
     let firstTheory = theoryFile(early.theory);
@@ -888,12 +880,12 @@
 
     // The first frame first: the terminal is made at its size, the program runs and its first frame
     // is parsed into the terminal, and only then does the terminal open, so that its first drawing
-    // (by the DOM renderer, ready soonest) shows that frame. The font, the program and the theory
-    // text are all here by then, as a rule, having been asked for as the page started.
+    // (by the DOM renderer, ready soonest) shows that frame. The font, the compiled program and the
+    // theory text are all here by then, as a rule, having been asked for as the page started.
     async function main() {
         const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
         for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
-        await Promise.allSettled([fontLoaded, compiledProgram, firstTheory]);
+        await Promise.allSettled([fontLoaded, firstTheory]);
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);
@@ -952,5 +944,7 @@
         await started;
     }
 
-    main();
+    // A browser that cannot run the page's own scripts (one without DecompressionStream opening
+    // the one file) says so in the status line.
+    main().catch((error) => say(`Страница не загрузилась / The page could not be loaded: ${error}`));
 })();

@@ -193,7 +193,7 @@ WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
-WEB_PAGE_FILES := index.html page.js page.css
+WEB_PAGE_FILES := index.html page.js page.css theory_text.js one_file_page.mjs
 
 web-deps:
 	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))

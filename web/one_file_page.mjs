@@ -13,14 +13,21 @@
 //     scripts: the names of the scripts index.html names, but page.js, which page.js runs in this
 //       order before anything else;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
+//   files holds too what the page needs to make this same file again with another theory text
+//   (its button "save the page with this text"): index.html, this module and the licences;
 // - page.js inline, where index.html names it;
 // - the licences of what the page carries, in an HTML comment at the end.
+// Each style sheet and page.js stand inline as <style data-file="NAME"> and
+// <script data-file="page.js">, so that a page can read them back: made again from what the one
+// file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
 
 // The files the page loads after its start, which index.html does not name.
-const LoadedLater = ["addon-webgl.js", "addrmodes.wasm"];
+const LoadedLater = ["addon-webgl.js", "addrmodes.wasm", "one_file_page.mjs"];
 // The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
 export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
+// Kept inside for making the file again.
+const KeptForSaving = ["index.html", ...Licences];
 const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };
 
 export function toBase64(bytes) {
@@ -73,19 +80,19 @@ export async function oneFilePage(read) {
             const type = FontTypes[font.split(".").pop()] ?? "application/octet-stream";
             css = css.replace(whole, `url("data:${type};base64,${toBase64(await bytes(font))}")`);
         }
-        styles.set(name, `<style>\n${inline(css, "style")}\n</style>\n`);
+        styles.set(name, `<style data-file="${name}">\n${inline(css, "style")}\n</style>\n`);
     }
 
     const scripts = [...page.matchAll(Script)].map(([, name]) => name).filter((name) => name !== "page.js");
     const files = {};
-    for (const name of [...scripts, ...LoadedLater]) {
+    for (const name of [...scripts, ...LoadedLater, ...KeptForSaving]) {
         const file = await bytes(name);
         files[name] = toBase64(await gzip(name.endsWith(".js")
             ? new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file))) : file));
     }
     const theory = await read("wm.h");
     const embedded = { scripts, files, theoryFile: theory ? toBase64(theory) : null };
-    const pageScript = `<script>\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
+    const pageScript = `<script data-file="page.js">\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
 
     const licences = [];
     for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
@@ -96,4 +103,26 @@ export async function oneFilePage(read) {
         .replace(StyleSheet, (_, name) => styles.get(name))
         .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));
     return `${html}<!--\nThe licences of the parts of this page:\n\n${licences.join("\n")}\n-->\n`;
+}
+
+// In a one-file page: `read` for `oneFilePage` from what the file holds (`embedded`, its
+// window.addrmodesEmbedded; `document`, the page), with `theoryFile` (bytes, or null) as its
+// wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
+// stay as they are.
+export function oneFileParts(embedded, document, theoryFile) {
+    const unpack = async (name) => {
+        const packed = embedded.files[name];
+        if (packed === undefined) return null;
+        const binary = atob(packed);
+        const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
+        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    };
+    return async (name) => {
+        if (name === "wm.h") return theoryFile;
+        const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]
+            .find((element) => element.dataset.file === name);
+        if (inlined) return new TextEncoder().encode(inlined.textContent.replace(/^\n/, "").replace(/\n$/, ""));
+        return unpack(name);
+    };
 }

@@ -15,6 +15,7 @@ export const WebDir = path.join(SourceDir, "build", "web");
 const ContentTypes = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
+    ".mjs": "text/javascript; charset=utf-8",
     ".css": "text/css; charset=utf-8",
     ".wasm": "application/wasm",
     ".ttf": "font/ttf",

@@ -9,18 +9,44 @@
 //   `window.addrmodesEmbedded = { scripts, files, theoryFile }`:
 //     files: the page's other scripts (the ones index.html names but page.js, and addon-webgl.js,
 //       which page.js loads later) and the program's WebAssembly (addrmodes.wasm), by name, each
-//       gzip-compressed, then base64: page.js opens them with DecompressionStream;
+//       gzip-compressed, then base64;
 //     scripts: the names of the scripts index.html names, but page.js, which page.js runs in this
 //       order before anything else;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
 //   (its button "save the page with this text"): index.html, this module and the licences;
+//   and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside,
+//   opened with DecompressionStream) and starts opening the files the first frame needs while
+//   the browser reads the rest of the page;
 // - page.js inline, where index.html names it;
 // - the licences of what the page carries, in an HTML comment at the end.
 // Each style sheet and page.js stand inline as <style data-file="NAME"> and
 // <script data-file="page.js">, so that a page can read them back: made again from what the one
 // file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
+
+// Runs in the one file's head, as soon as the browser has read `embedded` (its
+// window.addrmodesEmbedded), so it may use nothing outside itself: gives it `unpack(name)`, a
+// promise of the bytes of the file `name` inside (each opened once), and starts on the files the
+// first frame needs: xterm.js first, alone, as the page can do nothing before it has run; then
+// the program and the other scripts.
+function startUnpacking(embedded) {
+    const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
+        : Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0)));
+    const opened = new Map();
+    embedded.unpack = (name) => {
+        if (!opened.has(name)) {
+            const packed = embedded.files[name];
+            opened.set(name, packed === undefined ? Promise.reject(new Error(`${name} is not inside the page`))
+                : new Response(new Response(bytesOf(packed)).body.pipeThrough(new DecompressionStream("gzip")))
+                    .arrayBuffer().then((buffer) => new Uint8Array(buffer)));
+        }
+        return opened.get(name);
+    };
+    const [first, ...others] = [...embedded.scripts, "addrmodes.wasm"];
+    const started = embedded.unpack(first);
+    started.catch(() => {}).then(() => others.forEach((name) => embedded.unpack(name).catch(() => {})));
+}
 
 // The files the page loads after its start, which index.html does not name.
 const LoadedLater = ["addon-webgl.js", "addrmodes.wasm", "one_file_page.mjs"];
@@ -98,7 +124,8 @@ export async function oneFilePage(read) {
     for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
 
     const html = page
-        .replace(EarlyRequests, () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n</script>\n`)
+        .replace(EarlyRequests, () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n` +
+                 `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n`)
         .replace(Preload, "")
         .replace(StyleSheet, (_, name) => styles.get(name))
         .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));
@@ -110,14 +137,7 @@ export async function oneFilePage(read) {
 // wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
 // stay as they are.
 export function oneFileParts(embedded, document, theoryFile) {
-    const unpack = async (name) => {
-        const packed = embedded.files[name];
-        if (packed === undefined) return null;
-        const binary = atob(packed);
-        const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
-        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
-    };
+    const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
     return async (name) => {
         if (name === "wm.h") return theoryFile;
         const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]

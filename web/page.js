@@ -54,7 +54,9 @@
     const savePage = byId("save-page");
     const savePicture = byId("save-picture");
 
-    // In the one-file page the page's other files come inside it (web/one_file_page.mjs says how).
+    // In the one-file page the page's other files come inside it, each opened with `unpack(name)`,
+    // and the head of the file has already started opening those the first frame needs
+    // (web/one_file_page.mjs says how).
     const embedded = window.addrmodesEmbedded ?? null;
 
     const page = {
@@ -121,21 +123,11 @@
 
     // ---- The page's files: beside it, or inside the one file -----------------------------------
 
-    // The bytes of a file inside the one file: its gzip form in base64, opened with the browser's
-    // DecompressionStream.
-    async function unpack(name) {
-        const packed = embedded.files[name];
-        if (packed === undefined) throw new Error(`${name} is not inside the page`);
-        const stream = new Response(fromBase64(packed)).body.pipeThrough(new DecompressionStream("gzip"));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
-    }
-
-    // Runs the script `name`: the file beside the page, or the one inside the one file (unpacked
-    // already, as `code`, where given).
-    async function runScript(name, code) {
+    // Runs the script `name`: the file beside the page, or the one inside the one file.
+    async function runScript(name) {
         const script = document.createElement("script");
         if (embedded) {
-            script.textContent = new TextDecoder().decode(await (code ?? unpack(name)));
+            script.textContent = new TextDecoder().decode(await embedded.unpack(name));
             document.head.append(script);  // it runs here and now
             return;
         }
@@ -146,10 +138,6 @@
             document.head.append(script);
         });
     }
-
-    // In the one file its scripts are unpacked first, side by side (main runs them in order), as
-    // the page can do nothing before xterm.js has run.
-    const unpackedScripts = embedded ? embedded.scripts.map(unpack) : [];
 
     // ---- The screen as the terminal holds it -------------------------------------------------
 
@@ -291,7 +279,6 @@
     function setReaderMode(on) {
         readerMode = on;
         screenReader.checked = on;
-        storage.set(ScreenReaderKey, on ? "on" : "off");
         screenText.hidden = !on;
         screenChanges.replaceChildren();
         // What the screen shows now is there to read; what changes from here on is announced.
@@ -458,14 +445,15 @@
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
         if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
         page.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
-        const area = screenArea.getBoundingClientRect();
+        // The layout read before anything is changed, so that it is made once.
+        const area = screenArea.getBoundingClientRect(), sideWidth = side.getBoundingClientRect().width;
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
         terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
         terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
         const stretch = rowStretch(fit.fontSize, fit.height, dpr);
         terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
         terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
-        mainElement.style.setProperty("--side-width", `${side.getBoundingClientRect().width}px`);
+        mainElement.style.setProperty("--side-width", `${sideWidth}px`);
         screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
         screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
         showRotateHint(dpr, fit);
@@ -592,6 +580,7 @@
             setPanelsOpen(!root.classList.contains("panels-open"));
         });
         screenReader.addEventListener("change", () => {
+            storage.set(ScreenReaderKey, screenReader.checked ? "on" : "off");
             setReaderMode(screenReader.checked);
             // Keys go to the program again, as before the switch.
             page.terminal.focus();
@@ -729,7 +718,7 @@
     async function pageWithText() {
         const theory = page.ownText ? page.ownText.bytes : await suppliedTheory();
         if (embedded) {
-            const module = toBase64(await unpack("one_file_page.mjs"));
+            const module = toBase64(await embedded.unpack("one_file_page.mjs"));
             const writer = await import(`data:text/javascript;base64,${module}`);
             return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
         }
@@ -747,14 +736,14 @@
     // starts to load, before its scripts; the requests are taken up here.
     const early = window.addrmodesEarly ?? {};
 
-    // The theory file supplied with the page: `request`, the answer to a request made already, or
-    // a request made now.
+    // The theory file supplied with the page, or null where it has none: `request`, the bytes of a
+    // request made already (read as they arrived, by index.html), or a request made now.
     async function suppliedTheory(request) {
         if (embedded) return embedded.theoryFile === null ? null : fromBase64(embedded.theoryFile);
         try {
-            const response = await (request ?? fetch("wm.h", { cache: "no-store" }));
-            if (!response.ok) return null;
-            return new Uint8Array(await response.arrayBuffer());
+            const bytes = await (request ?? fetch("wm.h", { cache: "no-store" })
+                .then((response) => (response.ok ? response.arrayBuffer() : null)));
+            return bytes === null ? null : new Uint8Array(bytes);
         } catch {
             return null;
         }
@@ -766,7 +755,7 @@
     // The program's WebAssembly, compiled once (in the folder, by index.html as it arrives), and the
     // theory file for the first run, fetched meanwhile too; each later run fetches it anew.
     const compiledProgram = embedded
-        ? unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
+        ? embedded.unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
         : early.program ?? Promise.reject(new Error("index.html has not asked for addrmodes.wasm"));
     compiledProgram.catch(() => {});  // reported when a run needs it
     restoreOwnText();
@@ -870,13 +859,23 @@
         }
     }
 
-    // The WebGL renderer takes over from the DOM renderer once the first frame is on the screen
-    // (its set-up takes longer than the whole first frame); both are fitted to the same whole cell,
-    // so the terminal keeps its place and size.
-    function bringInWebgl() {
-        // The next animation frame draws the first frame; the work starts after it, with the
-        // keyboard's focus (which makes the browser lay the page out again).
+    // Once the first frame is on the screen: what the first frame does not need (the blinking, the
+    // page's controls and keys, following the window's size), the keyboard's focus (which makes
+    // the browser lay the page out again), and the WebGL renderer, which takes over from the DOM
+    // renderer (its set-up takes longer than the whole first frame); both are fitted to the same
+    // whole cell, so the terminal keeps its place and size.
+    function afterFirstFrame() {
+        // The next animation frame draws the first frame; the work starts after it.
         requestAnimationFrame(() => setTimeout(async () => {
+            blinkLayer = document.createElement("div");
+            blinkLayer.id = "blink-layer";
+            page.terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
+            showBlinking();
+            new ResizeObserver(() => fitTerminal()).observe(screenArea);
+            // A move to a screen of another pixel density changes no size the observer sees.
+            window.addEventListener("resize", () => fitTerminal());
+            setUpKeys();
+            setUpControls();
             if (program) page.terminal.focus();
             try {
                 await runScript("addon-webgl.js");
@@ -891,14 +890,15 @@
         }));
     }
 
-    // The first frame first: the terminal is made at its size, the program runs and its first frame
-    // is parsed into the terminal, and only then does the terminal open, so that its first drawing
-    // (by the DOM renderer, ready soonest) shows that frame. The font, the compiled program and the
-    // theory text are all here by then, as a rule, having been asked for as the page started.
+    // The first frame first: the terminal is made at its size and placed, the program runs and its
+    // first frame is parsed into the terminal, and only then does the terminal open, so that its
+    // first drawing (by the DOM renderer, ready soonest) shows that frame. The font, the compiled
+    // program and the theory text are all here by then, as a rule, having been asked for as the
+    // page started; the rest of the page's work waits for the frame (afterFirstFrame).
     async function main() {
         const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
-        for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
-        await Promise.allSettled([fontLoaded, firstTheory]);
+        for (const name of embedded?.scripts ?? []) await runScript(name);
+        await fontLoaded.catch(() => {});
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);
@@ -934,6 +934,7 @@
         terminal.onBinary((data) => {
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
+        fitTerminal(fit);
         // The screen-reader mode as it was left: the first frame is announced too.
         setReaderMode(storage.get(ScreenReaderKey) === "on");
         const started = start();
@@ -942,18 +943,8 @@
         terminal.open(terminalElement);
         terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
         terminalElement.append(screenText, screenChanges);
-        blinkLayer = document.createElement("div");
-        blinkLayer.id = "blink-layer";
-        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
-        showBlinking();
-        fitTerminal(fit);
-        new ResizeObserver(() => fitTerminal()).observe(screenArea);
-        // A move to a screen of another pixel density changes no size the observer sees.
-        window.addEventListener("resize", () => fitTerminal());
-        setUpKeys();
-        setUpControls();
         window.term = terminal;
-        bringInWebgl();
+        afterFirstFrame();
         await started;
     }
 

@@ -174,18 +174,26 @@ describe("the page", () => {
     });
 
     test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
-        const opened = await openPage(browser, withTheory.origin);
-        try {
-            // Read in the animation frame that first sees the frame complete, before the page's
-            // own work after it.
-            const handle = await opened.page.waitForFunction(() => {
-                const state = window.addrmodesPage;
-                if (!(state && state.keyWaits > 0 && state.writesPending === 0)) return false;
-                const [navigation] = performance.getEntriesByType("navigation");
-                return [[navigation.name, navigation.encodedBodySize],
+        // Read in the animation frame that first sees the frame complete, before the page's own
+        // work after it: looked for at every frame from before the page's scripts run (once the
+        // page has loaded, the first frame may be there already).
+        const opened = await openPage(browser, withTheory.origin, {
+            initScript: () => {
+                const look = () => {
+                    const state = window.addrmodesPage;
+                    if (!(state && state.keyWaits > 0 && state.writesPending === 0)) {
+                        requestAnimationFrame(look);
+                        return;
+                    }
+                    const [navigation] = performance.getEntriesByType("navigation");
+                    window.movedToFirstFrame = [[navigation.name, navigation.encodedBodySize],
                         ...performance.getEntriesByType("resource").map((entry) => [entry.name, entry.encodedBodySize])];
-            }, null, { polling: "raf" });
-            const moved = await handle.jsonValue();
+                };
+                requestAnimationFrame(look);
+            },
+        });
+        try {
+            const moved = await (await opened.page.waitForFunction(() => window.movedToFirstFrame)).jsonValue();
             const names = moved.map(([url]) => new URL(url).pathname);
             assert.ok(!names.includes("/addon-webgl.js"), names.join(" "));
             for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);

@@ -5,7 +5,8 @@
 //
 // What the file holds, in the order of index.html:
 // - the style sheets inline, each font they name as a data: URL;
-// - in place of index.html's early requests (<script id="early-requests">), one script setting
+// - in place of index.html's early requests (<script id="early-requests">), at the end of the head
+//   (after the style sheets, whose fonts it asks for), one script setting
 //   `window.addrmodesEmbedded = { scripts, files, theoryFile }`:
 //     files: the page's other scripts (the ones index.html names but page.js, and addon-webgl.js,
 //       which page.js loads later) and the program's WebAssembly (addrmodes.wasm), by name, each
@@ -16,8 +17,8 @@
 //   files holds too what the page needs to make this same file again with another theory text
 //   (its button "save the page with this text"): index.html, this module and the licences;
 //   and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside,
-//   opened with DecompressionStream) and starts opening the files the first frame needs while
-//   the browser reads the rest of the page;
+//   opened with DecompressionStream) and starts on the fonts and the files the first frame needs
+//   while the browser reads the rest of the page;
 // - page.js inline, where index.html names it;
 // - the licences of what the page carries, in an HTML comment at the end.
 // Each style sheet and page.js stand inline as <style data-file="NAME"> and
@@ -27,10 +28,12 @@
 
 // Runs in the one file's head, as soon as the browser has read `embedded` (its
 // window.addrmodesEmbedded), so it may use nothing outside itself: gives it `unpack(name)`, a
-// promise of the bytes of the file `name` inside (each opened once), and starts on the files the
-// first frame needs: xterm.js first, alone, as the page can do nothing before it has run; then
-// the program and the other scripts.
+// promise of the bytes of the file `name` inside (each opened once), and starts on what the first
+// frame needs: the fonts of the style sheets (which the browser would load only once the page's
+// text is laid out, first in another font), and xterm.js, alone, as the page can do nothing
+// before it has run; then the program and the other scripts.
 function startUnpacking(embedded) {
+    for (const face of document.fonts) face.load().catch(() => {});
     const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
         : Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0)));
     const opened = new Map();
@@ -96,7 +99,8 @@ export async function oneFilePage(read) {
 
     // Every file the page refers to must be one this knows how to put inside.
     const known = [StyleSheet, Script, Preload].reduce((count, pattern) => count + [...page.matchAll(pattern)].length, 0);
-    if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page))
+    if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page) ||
+        !page.includes("</head>"))
         throw new Error("index.html refers to files this script does not know how to put inside");
 
     const styles = new Map();
@@ -124,8 +128,9 @@ export async function oneFilePage(read) {
     for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
 
     const html = page
-        .replace(EarlyRequests, () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n` +
-                 `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n`)
+        .replace(EarlyRequests, "")
+        .replace("</head>", () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n` +
+                 `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n</head>`)
         .replace(Preload, "")
         .replace(StyleSheet, (_, name) => styles.get(name))
         .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));

@@ -896,9 +896,10 @@
     // program and the theory text are all here by then, as a rule, having been asked for as the
     // page started; the rest of the page's work waits for the frame (afterFirstFrame).
     async function main() {
-        const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
+        // The font first (the one file has asked for it already): the page's first layout, which
+        // follows the one file's scripts, then has it.
+        await document.fonts.load(`16px ${FontFamily}`).catch(() => {});
         for (const name of embedded?.scripts ?? []) await runScript(name);
-        await fontLoaded.catch(() => {});
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);

@@ -7,19 +7,16 @@
 // - the style sheets inline, each font they name as a data: URL;
 // - in place of index.html's early requests (<script id="early-requests">), at the end of the head
 //   (after the style sheets, whose fonts it asks for), one script setting
-//   `window.addrmodesEmbedded = { scripts, files, theoryFile }`:
-//     files: the page's other scripts (the ones index.html names but page.js, and addon-webgl.js,
-//       which page.js loads later) and the program's WebAssembly (addrmodes.wasm), by name, each
-//       gzip-compressed, then base64;
-//     scripts: the names of the scripts index.html names, but page.js, which page.js runs in this
-//       order before anything else;
+//   `window.addrmodesEmbedded = { files, theoryFile }`:
+//     files: the files page.js loads (the scripts, and the program's WebAssembly, addrmodes.wasm),
+//       by name, each gzip-compressed, then base64;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
 //   (its button "save the page with this text"): index.html, this module and the licences;
 //   and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside,
 //   opened with DecompressionStream) and starts on the fonts and the files the first frame needs
 //   while the browser reads the rest of the page;
-// - page.js inline, where index.html names it;
+// - page.js inline, where index.html names it (the one script it names);
 // - the licences of what the page carries, in an HTML comment at the end.
 // Each style sheet and page.js stand inline as <style data-file="NAME"> and
 // <script data-file="page.js">, so that a page can read them back: made again from what the one
@@ -30,8 +27,8 @@
 // window.addrmodesEmbedded), so it may use nothing outside itself: gives it `unpack(name)`, a
 // promise of the bytes of the file `name` inside (each opened once), and starts on what the first
 // frame needs: the fonts of the style sheets (which the browser would load only once the page's
-// text is laid out, first in another font), and xterm.js, alone, as the page can do nothing
-// before it has run; then the program and the other scripts.
+// text is laid out, first in another font), and xterm.js, alone, as it has the longest way to go
+// (the browser compiles it after it is opened); then the program's glue and its WebAssembly.
 function startUnpacking(embedded) {
     for (const face of document.fonts) face.load().catch(() => {});
     const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
@@ -46,13 +43,14 @@ function startUnpacking(embedded) {
         }
         return opened.get(name);
     };
-    const [first, ...others] = [...embedded.scripts, "addrmodes.wasm"];
+    const [first, ...others] = ["xterm.js", "addrmodes.js", "addrmodes.wasm"];
     const started = embedded.unpack(first);
     started.catch(() => {}).then(() => others.forEach((name) => embedded.unpack(name).catch(() => {})));
 }
 
-// The files the page loads after its start, which index.html does not name.
-const LoadedLater = ["addon-webgl.js", "addrmodes.wasm", "one_file_page.mjs"];
+// The files page.js loads: the first frame's, then those it needs after it or on demand.
+const LoadedByThePage = ["xterm.js", "addrmodes.js", "addrmodes.wasm", "addon-webgl.js", "cp866.js",
+                         "theory_text.js", "one_file_page.mjs"];
 // The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
 export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
 // Kept inside for making the file again.
@@ -97,10 +95,11 @@ export async function oneFilePage(read) {
     const text = async (name) => new TextDecoder().decode(await bytes(name));
     const page = await text("index.html");
 
-    // Every file the page refers to must be one this knows how to put inside.
+    // Every file the page refers to must be one this knows how to put inside; the one script it
+    // names is page.js, which loads the others.
     const known = [StyleSheet, Script, Preload].reduce((count, pattern) => count + [...page.matchAll(pattern)].length, 0);
     if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page) ||
-        !page.includes("</head>"))
+        !page.includes("</head>") || [...page.matchAll(Script)].map(([, name]) => name).join() !== "page.js")
         throw new Error("index.html refers to files this script does not know how to put inside");
 
     const styles = new Map();
@@ -113,15 +112,14 @@ export async function oneFilePage(read) {
         styles.set(name, `<style data-file="${name}">\n${inline(css, "style")}\n</style>\n`);
     }
 
-    const scripts = [...page.matchAll(Script)].map(([, name]) => name).filter((name) => name !== "page.js");
     const files = {};
-    for (const name of [...scripts, ...LoadedLater, ...KeptForSaving]) {
+    for (const name of [...LoadedByThePage, ...KeptForSaving]) {
         const file = await bytes(name);
         files[name] = toBase64(await gzip(name.endsWith(".js")
             ? new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file))) : file));
     }
     const theory = await read("wm.h");
-    const embedded = { scripts, files, theoryFile: theory ? toBase64(theory) : null };
+    const embedded = { files, theoryFile: theory ? toBase64(theory) : null };
     const pageScript = `<script data-file="page.js">\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
 
     const licences = [];
@@ -133,7 +131,7 @@ export async function oneFilePage(read) {
                  `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n</head>`)
         .replace(Preload, "")
         .replace(StyleSheet, (_, name) => styles.get(name))
-        .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));
+        .replace(Script, () => pageScript);
     return `${html}<!--\nThe licences of the parts of this page:\n\n${licences.join("\n")}\n-->\n`;
 }
 

@@ -72,6 +72,7 @@
         cell: null,         // the terminal's cell: { width, height } in device pixels, its font size
         ownText: null,      // the teacher's own text in use: { name, bytes, converted, replaced }
         announced: [],      // what the screen reader was last told, one text a row
+        theoryText,         // () => the converter of teachers' texts, loaded at its first use
     };
     window.addrmodesPage = page;
 
@@ -123,21 +124,39 @@
 
     // ---- The page's files: beside it, or inside the one file -----------------------------------
 
-    // Runs the script `name`: the file beside the page, or the one inside the one file.
-    async function runScript(name) {
-        const script = document.createElement("script");
-        if (embedded) {
-            script.textContent = new TextDecoder().decode(await embedded.unpack(name));
-            document.head.append(script);  // it runs here and now
-            return;
+    // Loads and runs the script `name`: the file beside the page, or the one inside the one file
+    // (from a blob: address, so that the browser compiles it as it loads it, off the page's
+    // thread, as it does a file it fetches; the page's thread meanwhile does other work). Each
+    // script is loaded once; the promise settles once it has run.
+    const scripts = new Map();
+    function loadScript(name) {
+        if (!scripts.has(name)) {
+            scripts.set(name, (async () => {
+                const address = embedded
+                    ? URL.createObjectURL(new Blob([await embedded.unpack(name)], { type: "text/javascript" }))
+                    : name;
+                try {
+                    await new Promise((resolve, reject) => {
+                        const script = document.createElement("script");
+                        script.onload = resolve;
+                        script.onerror = () => reject(new Error(`${name} could not be loaded`));
+                        script.src = address;
+                        document.head.append(script);
+                    });
+                } finally {
+                    if (embedded) URL.revokeObjectURL(address);
+                }
+            })());
         }
-        await new Promise((resolve, reject) => {
-            script.onload = resolve;
-            script.onerror = () => reject(new Error(`${name} could not be loaded`));
-            script.src = name;
-            document.head.append(script);
-        });
+        return scripts.get(name);
     }
+
+    // The terminal (xterm.js) and the program's glue (addrmodes.js), asked for at once: the
+    // program starts as soon as its glue has run, while xterm.js may still be on its way.
+    const terminalScript = loadScript("xterm.js");
+    const programScript = loadScript("addrmodes.js");
+    terminalScript.catch(() => {});
+    programScript.catch(() => {});
 
     // ---- The screen as the terminal holds it -------------------------------------------------
 
@@ -294,13 +313,22 @@
         if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) firstFrameDone();
     }
 
+    // The program's output: into the terminal, or kept until the page has made it (the program
+    // starts while xterm.js is still loading).
+    let unwritten = [];
     function write(bytes) {
         page.writesPending += 1;
-        page.terminal.write(bytes, () => {
-            page.writesPending -= 1;
-            if (page.writesPending === 0) screenSettled();
-            frameComplete();
-        });
+        if (page.terminal) page.terminal.write(bytes, written);
+        else unwritten.push(bytes);
+    }
+    function written() {
+        page.writesPending -= 1;
+        if (page.writesPending === 0) screenSettled();
+        frameComplete();
+    }
+    function writeUnwritten() {
+        for (const bytes of unwritten) page.terminal.write(bytes, written);
+        unwritten = [];
     }
 
     // ---- The terminal's size -------------------------------------------------------------------
@@ -633,6 +661,14 @@
 
     // ---- The theory text: the page's own, or the teacher's -----------------------------------
 
+    // The converter of teachers' texts (theory_text.js, with the program's code page 866 table,
+    // cp866.js), loaded when first needed: `addrmodesTheoryText`.
+    async function theoryText() {
+        await loadScript("cp866.js");
+        await loadScript("theory_text.js");
+        return window.addrmodesTheoryText;
+    }
+
     function noteOwnText() {
         const own = page.ownText;
         suppliedText.hidden = !own;
@@ -669,7 +705,8 @@
     // Takes a file as the theory text (a wm.h as it is; a UTF-8 text converted), keeps it, and
     // starts the program again with it.
     async function useOwnText(file) {
-        const converted = window.addrmodesTheoryText.fromFile(new Uint8Array(await file.arrayBuffer()));
+        const converter = await theoryText();
+        const converted = converter.fromFile(new Uint8Array(await file.arrayBuffer()));
         page.ownText = { name: file.name, ...converted };
         const kept = keepOwnText();
         noteOwnText();
@@ -680,10 +717,12 @@
     function setUpOwnText() {
         noteOwnText();
         openText.addEventListener("click", () => textFile.click());
+        const opened = (file) => useOwnText(file)
+            .catch((error) => say(`Текст не открыт / The text was not opened: ${error}`));
         textFile.addEventListener("change", () => {
             const [file] = textFile.files;
             textFile.value = "";
-            if (file) useOwnText(file);
+            if (file) opened(file);
         });
         suppliedText.addEventListener("click", () => {
             page.ownText = null;
@@ -706,7 +745,7 @@
             dragging(false);
             if (!file) return;
             event.preventDefault();
-            useOwnText(file);
+            opened(file);
         });
     }
 
@@ -793,7 +832,7 @@
         page.runs += 1;
         page.state = "running";
         say("Программа работает / The program is running");
-        page.terminal.focus();
+        page.terminal?.focus();
         const instance = {
             theoryFile: theory,
             onOutput: write,
@@ -830,6 +869,7 @@
         // promise settles: keys go to the instance from now on.
         program = instance;
         try {
+            await programScript;
             await createAddrmodes(instance);
         } catch (error) {
             if (program === instance) loadFailed(error);
@@ -878,7 +918,7 @@
             setUpControls();
             if (program) page.terminal.focus();
             try {
-                await runScript("addon-webgl.js");
+                await loadScript("addon-webgl.js");
                 if (useWebgl(page.terminal)) {
                     useRenderer("webgl");
                     fitTerminal();
@@ -890,22 +930,25 @@
         }));
     }
 
-    // The first frame first: the terminal is made at its size and placed, the program runs and its
-    // first frame is parsed into the terminal, and only then does the terminal open, so that its
-    // first drawing (by the DOM renderer, ready soonest) shows that frame. The font, the compiled
-    // program and the theory text are all here by then, as a rule, having been asked for as the
-    // page started; the rest of the page's work waits for the frame (afterFirstFrame).
+    // The first frame first: the program starts as soon as its glue has run (its module and the
+    // theory text, asked for as the page started, are here by then as a rule), while the page
+    // finds the terminal's size and xterm.js loads; the terminal is made at its size and placed,
+    // takes in the program's first frame, and only then opens, so that its first drawing (by the
+    // DOM renderer, ready soonest) shows that frame. The rest of the page's work waits for the
+    // frame (afterFirstFrame).
     async function main() {
-        // The font first (the one file has asked for it already): the page's first layout, which
-        // follows the one file's scripts, then has it.
+        // The screen-reader mode as it was left: the first frame is announced too.
+        setReaderMode(storage.get(ScreenReaderKey) === "on");
+        const started = start();
+        // The font (the one file has asked for it already), so that the page's first layout has it.
         await document.fonts.load(`16px ${FontFamily}`).catch(() => {});
-        for (const name of embedded?.scripts ?? []) await runScript(name);
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);
         useRenderer("dom");
         layOut();
         const fit = bestFit(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
+        await terminalScript;
         // What xterm.js itself says to assistive technology, in the page's language.
         Terminal.strings.promptLabel = "Ввод для программы / Input to the program";
         Terminal.strings.tooMuchOutput = "Вывода слишком много, читайте строки экрана / Too much output: read the screen's rows";
@@ -936,9 +979,7 @@
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
         fitTerminal(fit);
-        // The screen-reader mode as it was left: the first frame is announced too.
-        setReaderMode(storage.get(ScreenReaderKey) === "on");
-        const started = start();
+        writeUnwritten();
         await firstFrame;
 
         terminal.open(terminalElement);

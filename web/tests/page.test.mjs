@@ -165,9 +165,9 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
+            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened.
             assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/cp866.js", "/page.css", "/page.js", "/theory_text.js", "/wm.h", "/xterm.css",
-                                       "/xterm.js"]);
+                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();
         }

@@ -110,21 +110,25 @@ void move_to(int column, int row) {
     Screen.cursor_row = Screen.window_top + row - 1;
 }
 
+// A colour above 15 is that colour mod 16, blinking.
 void set_foreground(int colour) {
-    if (colour > 15) colour = colour % 16 + 128;
-    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 112) | (colour & 0xFF));
+    Screen.attribute = attribute_of(colour % 16, background_of(Screen.attribute), colour > 15);
 }
 
 void set_background(int colour) {
-    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 143) | 16 * (colour & 7));
+    Screen.attribute =
+        attribute_of(foreground_of(Screen.attribute), colour, blinks(Screen.attribute));
 }
 
+// Intensity (the foreground's bit 3) and blink off.
 void dim_attribute() {
-    Screen.attribute &= 119;
+    Screen.attribute =
+        attribute_of(foreground_of(Screen.attribute) & 7, background_of(Screen.attribute), false);
 }
 
 void restore_attribute() {
-    Screen.attribute = Screen.startup_attribute & 127;
+    TextAttribute startup = Screen.startup_attribute;
+    Screen.attribute = attribute_of(foreground_of(startup), background_of(startup), false);
 }
 
 void clear_window() {

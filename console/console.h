@@ -20,6 +20,22 @@ inline constexpr std::uint16_t ColourTextMode = 3;
 // Bits 0-3 foreground, 4-6 background, 7 blink.
 using TextAttribute = std::uint8_t;
 
+// The parts of an attribute: the foreground 0-15, the background 0-7, the blink.
+constexpr int foreground_of(TextAttribute attr) {
+    return attr & 0x0F;
+}
+constexpr int background_of(TextAttribute attr) {
+    return (attr >> 4) & 7;
+}
+constexpr bool blinks(TextAttribute attr) {
+    return (attr & 0x80) != 0;
+}
+// The attribute of those parts; of `foreground` the low four bits count, of `background` three.
+constexpr TextAttribute attribute_of(int foreground, int background, bool blink) {
+    return static_cast<TextAttribute>((foreground & 0x0F) | (background & 7) << 4 |
+                                      (blink ? 0x80 : 0));
+}
+
 struct Cell {
     std::uint8_t ch;
     TextAttribute attr;

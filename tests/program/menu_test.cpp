@@ -72,8 +72,8 @@ void expect_menu(int selected) {
         TextAttribute attr = colours(3, item == selected ? 1 : 0);
         EXPECT_TRUE(window_span_has(10, row, length, attr)) << int(item);
         // the bar is exactly as long as the caption
-        EXPECT_EQ(window_attribute(9, row) & 0x70, 0) << int(item);
-        EXPECT_EQ(window_attribute(10 + length, row) & 0x70, 0) << int(item);
+        EXPECT_EQ(background_of(window_attribute(9, row)), 0) << int(item);
+        EXPECT_EQ(background_of(window_attribute(10 + length, row)), 0) << int(item);
     }
     EXPECT_FALSE(Screen.cursor_visible);
     EXPECT_EQ(Screen.cells[24][0], (Cell{' ', 7}));
@@ -94,7 +94,8 @@ TEST(Menu, DrawnCellByCellWithTheBarOnItemOne) {
     for (int row = 1; row <= 22; ++row) {
         if (drawn_rows.count(row) != 0) continue;
         EXPECT_EQ(window_bytes(1, row, 78), std::string(78, ' ')) << row;
-        EXPECT_TRUE(window_span_has(1, row, 78, colours(Screen.cells[row][1].attr & 15, 0)));
+        EXPECT_TRUE(
+            window_span_has(1, row, 78, colours(foreground_of(Screen.cells[row][1].attr), 0)));
     }
 }
 

@@ -207,8 +207,8 @@ std::string key_bytes(const std::string& name) {
 ShownScreen shown_screen(const ScreenModel& screen) {
     return {[&screen](int column, int row) {
                 const Cell& cell = screen.cells[row - 1][column - 1];
-                return ShownCell{cp866::Glyphs[cell.ch], cell.attr & 15, (cell.attr >> 4) & 7,
-                                 (cell.attr & 128) != 0};
+                return ShownCell{cp866::Glyphs[cell.ch], foreground_of(cell.attr),
+                                 background_of(cell.attr), blinks(cell.attr)};
             },
             ScreenWidth,
             ScreenHeight,

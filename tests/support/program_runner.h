@@ -72,9 +72,9 @@ std::string screen_bytes(int column, int row, int length, const ScreenModel& scr
 std::string window_bytes(int column, int row, int length, const ScreenModel& screen = Screen);
 Cell window_cell(int column, int row, const ScreenModel& screen = Screen);
 TextAttribute window_attribute(int column, int row, const ScreenModel& screen = Screen);
+// The attribute of `foreground` (above 15: blinking, as set_foreground takes it) on `background`.
 inline constexpr TextAttribute colours(int foreground, int background) {
-    return static_cast<TextAttribute>((foreground > 15 ? (foreground % 16) | 128 : foreground) |
-                                      (background << 4));
+    return attribute_of(foreground % 16, background, foreground > 15);
 }
 // True when `length` cells from (column, row) of the window all carry `attr`.
 bool window_span_has(int column, int row, int length, TextAttribute attr,

@@ -84,11 +84,11 @@ class Terminal {
                 bool blank = ch == U' ';
                 bool under_cursor = model.cursor_visible && model.cursor_column == column &&
                                     model.cursor_row == row;
-                if ((!blank || under_cursor) && pc_colour(shown.fg) != (expected.attr & 15))
+                if ((!blank || under_cursor) && pc_colour(shown.fg) != foreground_of(expected.attr))
                     note(column, row, "foreground " + std::to_string(pc_colour(shown.fg)));
-                if (pc_colour(shown.bg) != ((expected.attr >> 4) & 7))
+                if (pc_colour(shown.bg) != background_of(expected.attr))
                     note(column, row, "background " + std::to_string(pc_colour(shown.bg)));
-                if (!blank && (shown.attrs.blink != 0) != ((expected.attr & 128) != 0))
+                if (!blank && (shown.attrs.blink != 0) != blinks(expected.attr))
                     note(column, row, "blink");
             }
         }

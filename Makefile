@@ -1,73 +1,150 @@
 # make run: build and start the program. make test: install what the tests need, then build with
-# GCC, with Clang and with the sanitizers, and run every test.
+# GCC, with Clang and with the sanitizers, and run every test. make help lists the other targets.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-TEST_PACKAGES := cmake g++ clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config make \
-  dpkg-dev lintian man-db mandoc
+BUILD_PACKAGES := cmake g++ make
+TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev \
+  pkg-config build-essential debhelper dpkg-dev devscripts lintian man-db mandoc desktop-file-utils \
+  appstream
+DEB_PACKAGES := $(BUILD_PACKAGES) build-essential debhelper dpkg-dev
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
+# make deb's output directory (the package lands here, its build under $(DEB_DIR)/deb) and the
+# package's Maintainer (empty: debian/control's).
+DEB_DIR ?= build
+MAINTAINER ?=
+export MAINTAINER
+# A newly booted machine often runs its own upgrades: apt-get waits for them instead of failing.
+APT_GET := apt-get -o DPkg::Lock::Timeout=60
 
-# Installs the Debian packages $(1) that are missing when run as root; otherwise prints the exact
-# apt-get line for them and fails. $(2) says what needs them.
+# Installs what $(2) needs when run as root; otherwise prints the one apt-get line that installs it
+# and fails. $(1): Debian packages. $(3): commands that must be on PATH, as command:package, the
+# package wanted only where the command is missing (nodesource's nodejs brings its own npm, beside
+# which Debian's npm cannot be installed).
 define require_packages
-	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@missing=; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	for c in $(3); do \
+	  command -v $${c%%:*} >/dev/null || missing="$$missing $${c#*:}"; \
+	done; \
+	missing=$${missing# }; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	    $(APT_GET) update && DEBIAN_FRONTEND=noninteractive $(APT_GET) install -y $$missing; \
 	  else \
-	    echo "$(2) need these Debian packages. Install them with:"; \
-	    echo "  sudo apt-get install -y $$missing"; \
+	    echo "Missing Debian packages for $(2). Install them with:"; \
+	    echo "  sudo $(APT_GET) install -y $$missing"; \
 	    exit 1; \
 	  fi; \
 	fi
 endef
 
-.PHONY: build run install deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz fuzz-build bench bench-deps clean web test-web \
-  web-deps test-web-deps
+.PHONY: help build build-deps run install uninstall deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz \
+  fuzz-build bench bench-deps bench-web clean web test-web web-deps test-web-deps
 
-build:
+define help_text
+make run            build build/addrmodes and start it in build/, beside its wm.h
+make build          build build/addrmodes only
+make test           every test: GCC, Clang, sanitizer builds and the fuzzers; one summary
+make test-gcc       one build's tests (also test-clang, test-sanitize); test-fuzz: each fuzzer 20 s
+make fuzz           each fuzzer for FUZZ_SECONDS (600); fuzz-build only builds them
+make install        install what make build built into PREFIX (/usr/local), under DESTDIR if given
+make uninstall      remove what make install put into the same PREFIX and DESTDIR
+make deb            build/addrmodes_<version>_<arch>.deb with debhelper (MAINTAINER="Name <mail>")
+make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
+make test-web       the web page's browser tests
+make bench          the benchmarks, ending with a table of figures and peers
+make bench-web      the page's benchmark alone: the page beside its floor page
+make deps           the tests' packages (also build-deps, web-deps, test-web-deps, bench-deps)
+make clean          remove build/
+make help           this list
+endef
+
+help:
+	$(info $(help_text))@:
+
+build-deps:
+	$(call require_packages,$(BUILD_PACKAGES),the program's build)
+
+build: build-deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
 	cmake --build build -j$(JOBS) --target addrmodes
 
-# Exit code 1 is the program's normal end (Alt+X, then y): success here; every other code is passed on.
+# Exit code 1 is the program's normal end (Alt+X, then y): make run succeeds. Any other code is
+# named on a line of its own, and make then fails with it ("Error N", make's own exit status 2).
+# Ctrl+C reaches make too (the terminal signals its whole foreground group): after the same two
+# lines for the program's 255, make ends by that SIGINT (exit status 130).
 run: build
-	cd build && { ./addrmodes; status=$$?; [ $$status = 1 ] || exit $$status; }
+	@cd build && { ./addrmodes; status=$$?; [ $$status = 1 ] || { echo "addrmodes ended with exit code $$status" >&2; exit $$status; }; }
 
-# make install [PREFIX=/usr/local] [DESTDIR=...]: the install rules of CMakeLists.txt.
-install: build
+# make install [PREFIX=/usr/local] [DESTDIR=...]: the install rules of CMakeLists.txt, for what
+# make build built; when nothing is built yet, it builds first. So `sudo make install` after a
+# user's make build neither configures nor builds as root in the user's tree, and leaves nothing
+# there (CMake's install_manifest.txt is removed: make uninstall reads the record installed with
+# the files instead).
+install:
+	@[ -x build/addrmodes ] && [ -f build/cmake_install.cmake ] || $(MAKE) --no-print-directory build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@rm -f build/install_manifest.txt
 
-# build/addrmodes_<version>_<arch>.deb, from the same install rules, built in build/deb with
-# Debian's build flags (dpkg-buildflags, all hardening on).
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DADDRMODES_PREFIX="$(PREFIX)" -P packaging/uninstall.cmake
+
+# The Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
+# a copy of the tree in $(DEB_DIR)/deb/addrmodes, so that what it writes beside the tree stays in
+# $(DEB_DIR)/deb; the packages are moved to $(DEB_DIR). The last line names the package.
+DEB_COPY = $(DEB_DIR)/deb/addrmodes
 deb:
-	$(call require_packages,cmake g++ make dpkg-dev,The Debian package)
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF \
-	  "-DADDRMODES_DEB_DIR=$(CURDIR)/build" \
-	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build build/deb -j$(JOBS) --target deb
+	$(call require_packages,$(DEB_PACKAGES),the Debian package)
+	rm -rf "$(DEB_DIR)/deb" && mkdir -p "$(DEB_COPY)"
+	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules --exclude='./obj-*' \
+	  --exclude=./debian/addrmodes --exclude=./debian/.debhelper --exclude=./debian/files \
+	  --exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp -f - . | \
+	  tar -x -C "$(DEB_COPY)" -f -
+	@if [ -n "$$MAINTAINER" ]; then \
+	  cd "$(DEB_COPY)/debian" && \
+	  awk '/^Maintainer:/ { print "Maintainer: " ENVIRON["MAINTAINER"]; next } { print }' control >control.new && \
+	  awk '!done && /^ -- / { sub(/^ -- .*>  /, " -- " ENVIRON["MAINTAINER"] "  "); done = 1 } { print }' \
+	    changelog >changelog.new && mv control.new control && mv changelog.new changelog; \
+	fi
+	cd "$(DEB_COPY)" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS dpkg-buildpackage -b -us -uc -j$(JOBS)
+	mv "$(DEB_DIR)"/deb/*.deb "$(DEB_DIR)/"
+	@ls "$(DEB_DIR)"/addrmodes_*.deb
 
 deps:
-	$(call require_packages,$(TEST_PACKAGES),The tests)
+	$(call require_packages,$(TEST_PACKAGES),the tests)
 
-# One build directory per compiler; each runs the whole suite.
+# One build directory per compiler; each runs the whole suite. ctest's output is kept in the build
+# directory's ctest.log for make test's summary.
+define test_build
+	@rm -f build/test-$(1)/ctest.log
+	cmake -S . -B build/test-$(1) $(2)
+	cmake --build build/test-$(1) -j$(JOBS)
+	cd build/test-$(1) && set -o pipefail && $(3) ctest --output-on-failure -j$(JOBS) 2>&1 | tee ctest.log
+endef
+
 test-gcc: deps
-	cmake -S . -B build/test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
-	cmake --build build/test-gcc -j$(JOBS)
-	cd build/test-gcc && ctest --output-on-failure -j$(JOBS)
+	$(call test_build,gcc,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++)
 
 test-clang: deps
-	cmake -S . -B build/test-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build/test-clang -j$(JOBS)
-	cd build/test-clang && ctest --output-on-failure -j$(JOBS)
+	$(call test_build,clang,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++)
 
 test-sanitize: deps
-	cmake -S . -B build/test-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DADDRMODES_SANITIZE=ON
-	cmake --build build/test-sanitize -j$(JOBS)
-	cd build/test-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
+	$(call test_build,sanitize,-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DADDRMODES_SANITIZE=ON,\
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
 
-test: test-gcc test-clang test-sanitize test-fuzz
+# Every build and the fuzzers, each to its end whatever the others did; then one summary, whose last
+# line is "N passed, N failed" (a fuzzer is one test). make fails when anything failed.
+TEST_BUILDS := gcc clang sanitize
+test: deps
+	@rm -f build/fuzz/*.log; failed=0; \
+	for t in $(addprefix test-,$(TEST_BUILDS)) test-fuzz; do \
+	  $(MAKE) --no-print-directory $$t || failed=1; \
+	done; \
+	tests/summary.sh build $(TEST_BUILDS) -- $(FUZZ_TARGETS) || failed=1; \
+	exit $$failed
 
 # ---- Fuzzing: clang's libFuzzer with the sanitizers, in build/fuzz; the targets and their seed
 # inputs are in tests/fuzz. test-fuzz runs each target for 20 s; fuzz runs each for FUZZ_SECONDS
@@ -80,14 +157,20 @@ fuzz-build: deps
 	  -DADDRMODES_SANITIZE=ON -DADDRMODES_FUZZ=ON -DADDRMODES_TESTS=OFF
 	cmake --build build/fuzz -j$(JOBS)
 
+# Each target's output goes to build/fuzz/<target>.log, its last lines shown when it fails.
 test-fuzz: FUZZ_SECONDS = 20
 test-fuzz fuzz: fuzz-build
-	set -e; for t in $(FUZZ_TARGETS); do \
+	@failed=0; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t; \
 	  case $$t in theory_file) length=16384;; *) length=4096;; esac; \
-	  build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$length \
-	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/corpus/$$t; \
-	done
+	  echo "fuzz_$$t for $(FUZZ_SECONDS) s (output in build/fuzz/$$t.log)"; \
+	  if build/fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$length \
+	       -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$t tests/fuzz/corpus/$$t >build/fuzz/$$t.log 2>&1; then \
+	    grep '^Done [0-9]* runs' build/fuzz/$$t.log; \
+	  else \
+	    failed=1; echo "fuzz_$$t failed:"; tail -n 40 build/fuzz/$$t.log; \
+	  fi; \
+	done; exit $$failed
 
 # ---- The web build: the same program, configured for Emscripten (emcmake cmake, in build/web-cmake),
 # in one folder (build/web) that any static web server can serve, and the same page as one
@@ -95,21 +178,28 @@ test-fuzz fuzz: fuzz-build
 # terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
-WEB_PACKAGES := emscripten fonts-dejavu-core cmake make
+WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli cmake make
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
-# Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH.
-DEBIAN_NODE_MODULES := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))
-EMSCRIPTEN_ENV := NODE_PATH=$(DEBIAN_NODE_MODULES)
+# The commands the page's build runs beside Debian's packages: Node.js and npm (see require_packages).
+WEB_COMMANDS := node:nodejs npm:npm
+# Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH. The folder is
+# looked up when the recipe runs: on a fresh machine it appears only once web-deps has installed
+# emscripten.
+EMSCRIPTEN_ENV = NODE_PATH="$$(for d in /usr/share/nodejs /usr/lib/nodejs; do [ -d $$d ] && echo $$d && break; done)"
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
+# show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); unhinted, as the
+# browsers draw a font at screen sizes anyway.
+WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
-WEB_PAGE_FILES := index.html page.js page.css
+WEB_PAGE_FILES := index.html page.js page.css theory_text.js one_file_page.mjs
 
 web-deps:
-	$(call require_packages,$(WEB_PACKAGES),The web build)
+	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
 
 test-web-deps:
-	$(call require_packages,$(TEST_WEB_PACKAGES),The web build and its tests)
+	$(call require_packages,$(TEST_WEB_PACKAGES),the web build and its tests,$(WEB_COMMANDS))
 
 web: web-deps web/node_modules/.package-lock.json
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
@@ -118,11 +208,16 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
-	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_FONT) $(WEB_DIR)/
-	cp /usr/share/doc/fonts-dejavu-core/copyright $(WEB_DIR)/DejaVu-LICENSE.txt
+	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
+	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
+	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
+	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
+	{ echo "DejaVuSansMono.woff2 is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut down to the"; \
+	  echo "characters this page shows. Its licence:"; echo; \
+	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
 	node web/one_file.mjs $(WEB_DIR)
 
-web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund
 
 # The browser tests: headless Chromium (Debian's) driven by playwright-core, against build/web.
@@ -131,17 +226,21 @@ test-web: test-web-deps web
 
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
 # from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
-# pseudo-terminal beside ncurses and a C floor, idle, a huge theory file beside dd; one summary
-# table of figures, peers and ratios at the end.
+# pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
+# and the page beside its floor page in headless Chromium; one summary table of figures, peers and
+# ratios at the end. bench-web runs the page's part alone.
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
-	$(call require_packages,$(BENCH_PACKAGES),The benchmarks)
+	$(call require_packages,$(BENCH_PACKAGES),the benchmarks)
 
-bench: bench-deps
+bench: bench-deps test-web-deps web
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON
 	cmake --build build/bench -j$(JOBS)
-	bench/run_benchmarks.sh build/bench
+	bench/run_benchmarks.sh build/bench $(WEB_DIR)
+
+bench-web: test-web-deps web build
+	node bench/page_load.mjs $(WEB_DIR) build/addrmodes
 
 clean:
 	rm -rf build

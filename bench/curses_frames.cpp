@@ -3,9 +3,6 @@
 // Usage: curses_frames FRAMES_FILE; prints "setup N", then one "frame N" per frame, then
 // "teardown N". The terminal type is xterm-256color, the size 80x25, as the benchmarks' terminal.
 // ADDRMODES_CURSES_OUTPUT names a file to keep everything ncurses sent in.
-// curses_frames --keys FRAMES_FILE: the ncurses menu program, on the terminal it runs in: draws
-// the first frame, then the next one (in turn, from the first again after the last) for every key
-// read, until end of input; SIGTERM ends it.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -13,11 +10,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -69,44 +64,9 @@ void draw(const FrameRecord& frame) {
     refresh();
 }
 
-// The modes both uses share: colours, no echo, raw keys, the cursor placed where it is asked for.
-void start_curses() {
-    start_color();
-    noecho();
-    raw();
-    leaveok(stdscr, FALSE);
-}
-
-int interactive(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        std::perror(path);
-        return 1;
-    }
-    std::vector<FrameRecord> frames;
-    FrameRecord frame;
-    while (std::fread(&frame, sizeof frame, 1, file) == 1)
-        frames.push_back(frame);
-    std::fclose(file);
-    if (frames.empty()) return 1;
-    std::setlocale(LC_ALL, "C.UTF-8");
-    initscr();
-    start_curses();
-    keypad(stdscr, TRUE);
-    std::size_t next = 0;
-    draw(frames[next]);
-    while (getch() != ERR) {
-        next = (next + 1) % frames.size();
-        draw(frames[next]);
-    }
-    endwin();
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) return interactive(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: curses_frames FRAMES_FILE\n");
         return 2;
@@ -128,7 +88,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "curses_frames: cannot start curses\n");
         return 1;
     }
-    start_curses();
+    start_color();
+    noecho();
+    raw();
+    leaveok(stdscr, FALSE);
     // Its own start-up (alternate screen, modes, the first clear) is counted apart from the frames.
     refresh();
     long before = written();

@@ -12,6 +12,20 @@ bool same_look(const PictureCell& a, const PictureCell& b, bool under_cursor) {
     return a == b;
 }
 
+bool looks_alike(const Picture& a, const Picture& b) {
+    if (a.cursor_visible != b.cursor_visible) return false;
+    if (b.cursor_visible && (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column))
+        return false;
+    for (int row = 0; row < PictureRows; ++row) {
+        for (int column = 0; column < PictureColumns; ++column) {
+            bool under_cursor =
+                b.cursor_visible && b.cursor_row == row + 1 && b.cursor_column == column + 1;
+            if (!same_look(a.cells[row][column], b.cells[row][column], under_cursor)) return false;
+        }
+    }
+    return true;
+}
+
 PictureDecoder::PictureDecoder() {
     vt_ = vterm_new(PictureRows, PictureColumns);
     vterm_set_utf8(vt_, 1);
@@ -82,14 +96,12 @@ Picture PictureDecoder::take() {
 
 namespace {
 
-// The colours in force: foreground 0-15 or default, background 0-7 or default, blink.
+// The colours in force: foreground 0-15 or default, background 0-7 or default, blink; colouring
+// number s is (fg * Backgrounds + bg) * 2 + blink.
 constexpr int Foregrounds = 17, Backgrounds = 9;
 constexpr int Colourings = Foregrounds * Backgrounds * 2;
 constexpr long Unreachable = 1L << 50;
 
-constexpr int colouring(int fg, int bg, int blink) {
-    return (fg * Backgrounds + bg) * 2 + blink;
-}
 constexpr int fg_of(int s) {
     return s / 2 / Backgrounds;
 }
@@ -380,7 +392,7 @@ std::vector<State> step_to(const Picture& shown, const Picture& next, std::vecto
     std::vector<std::vector<State>> nodes(changed.size() + 1);
     nodes[0] = std::move(states);
     for (std::size_t i = 0; i < changed.size(); ++i) {
-        auto [row, column] = changed[i];
+        const int row = changed[i].first, column = changed[i].second;
         Need need = step.need_of(row, column);
         const PictureCell& cell = step.target(row, column);
         for (const State& state : nodes[i]) {

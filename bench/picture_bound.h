@@ -57,6 +57,10 @@ inline bool is_blank(const PictureCell& cell) {
 // when the cursor is shown on them).
 bool same_look(const PictureCell& a, const PictureCell& b, bool under_cursor);
 
+// The same look in every cell (under the cursor of `b`), and the cursor shown alike, in the same
+// place where it is shown.
+bool looks_alike(const Picture& a, const Picture& b);
+
 // The bytes of CUP to (row, column): CSI row ; column H, each part left out where it is 1.
 int cursor_position_cost(int row, int column);
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Runs every benchmark from a build directory configured with -DADDRMODES_BENCH=ON (make bench does
-# both) and prints one summary table at the end. Usage: bench/run_benchmarks.sh [BUILD_DIR]
+# Runs every benchmark from a build directory configured with -DADDRMODES_BENCH=ON and a web build
+# (make bench makes both), and prints one summary table at the end.
+# Usage: bench/run_benchmarks.sh [BUILD_DIR [WEB_DIR]]  (build/bench, build/web)
 # Environment: ADDRMODES_IDLE_SECONDS (30), ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000,
 # menu keys timed through the pseudo-terminal per program), ADDRMODES_KEY_COUNT (1000, keys counted
-# under callgrind per scenario).
+# under callgrind per scenario), ADDRMODES_PAGE_LOADS (11, fresh loads of each page in each form).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build/bench}
+web=${2:-build/web}
 programs=$build/bench
 export ADDRMODES_IDLE_SECONDS=${ADDRMODES_IDLE_SECONDS:-30}
 summary=$(mktemp)
-frames=$(mktemp)
-trap 'rm -f "$summary" "$frames"' EXIT
+trap 'rm -f "$summary"' EXIT
 export ADDRMODES_BENCH_SUMMARY=$summary
 
 echo "== Machine"
@@ -27,13 +28,21 @@ echo "Instructions per key, counted by callgrind (hardware counters: $(perf stat
 
 echo
 echo "== 2. Bytes per frame"
-ADDRMODES_FRAMES_FILE=$frames "$programs/bytes_per_frame"
+"$programs/bytes_per_frame"
 
 echo
 echo "== 3-6. The program in a pseudo-terminal beside the ncurses menu program and the C floor: start-up, a menu key, idle, huge theory file"
-ADDRMODES_FRAMES_FILE=$frames "$programs/terminal_runs" startup keys idle huge
+"$programs/terminal_runs" startup keys idle huge
+
+echo
+echo "== 7. The page beside its floor page in headless Chromium: navigation to the first frame, served and from disk"
+if [ -f "$web/addrmodes.wasm" ]; then
+    node "$here/page_load.mjs" "$web" "$build/addrmodes"
+else
+    echo "no web build in $web (make web): the page is left out"
+fi
 
 echo
 echo "== Summary"
-printf '%-62s %10s %-12s  %-22s %10s %6s\n' figure value unit peer "peer value" ratio
-awk -F'\t' '{ printf "%-62s %10s %-12s  %-22s %10s %6s\n", $1, $2, $3, $4, $5, $6 }' "$summary"
+printf '%-68s %10s %-12s  %-14s %10s %6s\n' figure value unit peer "peer value" ratio
+awk -F'\t' '{ printf "%-68s %10s %-12s  %-14s %10s %6s\n", $1, $2, $3, $4, $5, $6 }' "$summary"

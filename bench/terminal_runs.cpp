@@ -1,21 +1,29 @@
-// The real program in a pseudo-terminal, beside its peers: the ncurses menu program (curses_frames
-// --keys, drawing the program's own menu frames) and the floor (key_floor, a C program using only
-// libc that writes the program's own bytes). Start-up (exec to the first byte written, and peak
-// memory, median of repeated runs, the three in turn); a key (Down and Up in the menu, in turn:
-// from the key written to the master to the last byte of the answer, the program back in its
-// wait); idle (CPU time, wakeups and bytes written over a long wait for a key at the menu); and a
-// huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines; the time to the menu,
-// peak memory, how the file was read, beside dd bs=64K reading as much of the same file).
+// The real program in a pseudo-terminal of 80x25, beside its peers: the ncurses menu program
+// (curses_menu, a C program drawing the program's own pictures through ncurses, doing no more than
+// a menu must) and the floor (key_floor, a C program using only libc that writes the program's own
+// bytes). Every picture is what libvterm, a terminal emulator, makes of the bytes.
+// - start-up: from just before exec to the last byte of the complete first frame (the first byte
+//   too), and the peak memory (VmHWM, read from the process while it waits at its menu); median
+//   of repeated runs, the contestants in turn;
+// - a key: Down and Up in the menu, in turn, each as the terminal sends it in the contestant's
+//   cursor-key mode, from the key written to the master to the last byte of the answer that
+//   changes the picture, the contestant back in its wait; all at once, served in turn; and the
+//   contestant's CPU time per key;
+// - idle: CPU time, wakeups and bytes written over a long wait for a key at the menu;
+// - a huge theory file (1 GiB "wm.h": a finite 1 GiB line, then 1 MiB lines): from the key that
+//   leaves the title page to the last byte of the first theory page, beside dd bs=64K reading as
+//   many bytes of the same file, the two in turn; the peak memory at the menu; how the file was
+//   read.
 // Usage: terminal_runs [startup|keys|idle|huge]...  (none: all). Environment:
 // ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000), ADDRMODES_IDLE_SECONDS (20),
-// ADDRMODES_FRAMES_FILE (the session's frames from bytes_per_frame, for the ncurses menu program;
-// without it that program is left out), ADDRMODES_STARTUP_VARIANTS ("name=path,...": other
-// builds of the program, timed at start-up beside it).
+// ADDRMODES_HUGE_RUNS (5: rounds of the program and dd on each huge file),
+// ADDRMODES_STARTUP_VARIANTS ("name=path,...": other builds of the program, timed at start-up
+// beside it).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,11 +38,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bench/frame_record.h"
 #include "bench/key_scenarios.h"
+#include "bench/menu_pictures.h"
+#include "bench/picture_bound.h"
 #include "bench/summary.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,11 +54,6 @@ long long now_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void sleep_us(long us) {
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    nanosleep(&ts, nullptr);
 }
 
 std::string read_proc(pid_t pid, const char* name) {
@@ -70,7 +77,27 @@ long long cpu_ns(pid_t pid) {
     return std::atoll(read_proc(pid, "schedstat").c_str());
 }
 
-// The program in a pseudo-terminal of 80x25, its output read and counted.
+// What a viewer sees after `bytes`, sent to a fresh terminal.
+Picture picture_of(std::string_view bytes) {
+    PictureDecoder decoder;
+    decoder.feed(bytes);
+    return decoder.take();
+}
+
+// The length of the shortest start of `bytes`, at least `from` long, after which the terminal
+// looks like `picture`: the last byte of the frame that draws it. Throws if it never does.
+std::size_t frame_length(std::string_view bytes, const Picture& picture, std::size_t from = 0) {
+    PictureDecoder decoder;
+    decoder.feed(bytes.substr(0, from));
+    for (std::size_t length = from; length <= bytes.size(); ++length) {
+        if (length > from) decoder.feed(bytes.substr(length - 1, 1));
+        if (looks_alike(decoder.take(), picture)) return length;
+    }
+    throw std::runtime_error("the output never shows the expected picture");
+}
+
+// The program (or a peer) in a pseudo-terminal of 80x25, its output read and counted, the time of
+// every read kept.
 class Run {
   public:
     explicit Run(const std::string& directory,
@@ -110,20 +137,30 @@ class Run {
         close(master_);
     }
 
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     pid_t pid() const { return pid_; }
     long long exec_ns() const { return exec_ns_; }
     long long output_bytes() const { return output_; }
+    // The output so far (its first MiB).
     const std::string& output() const { return text_; }
+    // When the first byte came.
+    long long first_byte_ns() const { return first_byte_ns_; }
 
-    // Reads what the program wrote, waiting at most `timeout_ms` for it.
-    bool pump(int timeout_ms) {
+    // Reads what the process wrote, waiting at most `timeout_us` for it; when the last read with
+    // bytes returned is kept in `last_read_ns_`.
+    bool pump(long timeout_us) {
         pollfd in{master_, POLLIN, 0};
-        if (poll(&in, 1, timeout_ms) <= 0) return false;
+        timespec timeout{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
+        if (ppoll(&in, 1, &timeout, nullptr) <= 0) return false;
         char buffer[65536];
         bool any = false;
         for (;;) {
             ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
+            last_read_ns_ = now_ns();
+            if (output_ == 0) first_byte_ns_ = last_read_ns_;
             output_ += n;
             if (text_.size() < (1u << 20)) text_.append(buffer, static_cast<std::size_t>(n));
             any = true;
@@ -131,53 +168,58 @@ class Run {
         return any;
     }
 
-    // Waits for the first byte the program writes; its time after exec, in ns.
-    long long first_output() {
-        while (output_ == 0) {
-            if (!pump(10000)) throw std::runtime_error("the program wrote nothing");
-        }
-        return now_ns() - exec_ns_;
-    }
-
-    // Waits until the program blocks in its wait for a key (a read, or a poll with no timeout)
-    // anew since the last call; reads its output meanwhile.
-    void wait_for_key_wait() {
+    // Reads the output until the process blocks in its wait for a key (a read, or a poll with no
+    // timeout) anew since the last call; the time the last byte of that output was read (0: none
+    // came).
+    long long wait_for_key_wait() {
         long long deadline = now_ns() + 120'000'000'000LL;
+        long long last = 0;
         for (;;) {
-            pump(0);
+            if (pump(100)) {
+                last = last_read_ns_;
+                continue;
+            }
             if (voluntary_switches(pid_) > switches_at_last_wait_ && blocked_in_key_wait()) {
-                pump(0);
+                if (pump(0)) last = last_read_ns_;
                 break;
             }
             if (now_ns() > deadline) throw std::runtime_error("the program never waited for a key");
-            sleep_us(100);
         }
         switches_at_last_wait_ = voluntary_switches(pid_);
+        return last;
     }
 
-    void send(const char* keys) {
-        if (write(master_, keys, std::strlen(keys)) < 0) throw std::runtime_error("write");
+    void send(std::string_view keys) {
+        if (write(master_, keys.data(), keys.size()) < 0) throw std::runtime_error("write");
     }
 
-    // Reads until `total` bytes have come in all; the time then, in ns.
+    // Down (0) or Up (1) as the terminal sends it: ESC O B once the process has asked for
+    // application cursor keys (CSI ? 1 h, as ncurses does), ESC [ B otherwise.
+    void send_menu_key(int k) {
+        std::size_t on = text_.rfind("\x1b[?1h"), off = text_.rfind("\x1b[?1l");
+        bool application = on != std::string::npos && (off == std::string::npos || off < on);
+        static const char* const Keys[2][2] = {{"\x1b[B", "\x1b[A"}, {"\x1bOB", "\x1bOA"}};
+        send(Keys[application][k]);
+    }
+
+    // Reads until `total` bytes have come in all; when the last of them was read.
     long long read_until(long long total) {
         while (output_ < total)
-            if (!pump(10000)) throw std::runtime_error("no answer to a key");
-        return now_ns();
+            if (!pump(10'000'000)) throw std::runtime_error("no answer to a key");
+        return last_read_ns_;
     }
 
-    // Ends the program with SIGTERM; its peak resident memory in KiB.
-    long end() {
+    // The peak resident memory of the process since its exec (VmHWM), in KiB.
+    long peak_memory_kib() const { return static_cast<long>(proc_field(pid_, "status", "VmHWM:")); }
+
+    // Ends the process with SIGTERM.
+    void end() {
         kill(pid_, SIGTERM);
-        rusage usage{};
-        int status = 0;
         for (;;) {
-            pump(10);
-            pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-            if (done == pid_) break;
+            pump(10'000);
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
         }
         pid_ = -1;
-        return usage.ru_maxrss;
     }
 
   private:
@@ -195,6 +237,8 @@ class Run {
     int master_ = -1;
     long long exec_ns_ = 0;
     long long output_ = 0;
+    long long first_byte_ns_ = 0;
+    long long last_read_ns_ = 0;
     long long switches_at_last_wait_ = 0;
     std::string text_;
 };
@@ -210,46 +254,66 @@ T median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
-void go_to_menu(Run& run) {
-    for (int key = 0; key < 4; ++key) {
-        run.wait_for_key_wait();
-        run.send(" ");
-    }
-    run.wait_for_key_wait();
+double ms(long long ns) {
+    return static_cast<double>(ns) / 1e6;
 }
 
-// Down and Up in the menu, in turn, as the terminal sends them.
-const char* const MenuKeys[2] = {"\x1b[B", "\x1b[A"};
+void write_file(const std::string& path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
 
-// The program and its peers, each as a command line, in a directory with the theory file. The
-// program's own bytes (its first frame, its answers to Down and Up at the menu) are taken from a
-// run of it, for the floor to write.
+menu_picture menu_picture_of(const Picture& picture) {
+    menu_picture out{};
+    for (int row = 0; row < MENU_PICTURE_ROWS; ++row) {
+        for (int column = 0; column < MENU_PICTURE_COLUMNS; ++column) {
+            const PictureCell& cell = picture.cells[row][column];
+            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), cell.fg, cell.bg,
+                                      cell.blink, 0};
+        }
+    }
+    out.cursor_row = static_cast<std::uint8_t>(picture.cursor_row);
+    out.cursor_column = static_cast<std::uint8_t>(picture.cursor_column);
+    out.cursor_visible = picture.cursor_visible;
+    return out;
+}
+
+// The program and its peers, each as a command line, in a directory with the theory file. A run
+// of the program gives its own bytes (its first frame, its answers to Down and Up at the menu) for
+// the floor, and its pictures (the first frame, the menu, the menu after Down) for the ncurses
+// menu program; a run of each peer checks that it shows the same pictures and learns the bytes of
+// its first frame.
 struct Contestants {
     struct Contestant {
         std::string name;
         std::vector<std::string> argv;
-        bool to_menu;  // the program: four keys lead to its menu
+        int keys_to_menu;         // Space keys from the first frame to the menu
+        bool shows_menu;          // its menu is the program's picture (not so the floor's)
+        std::string first_frame;  // its output up to the last byte of its first frame
     };
     BenchDirectory directory;
     std::vector<Contestant> all;
+    Picture first{}, menu{}, down{};
 
     Contestants() {
-        std::string first_frame, answers[2];
+        std::string answers[2];
+        Contestant program{"program", {ADDRMODES_BINARY}, 4, true, {}};
         {
             Run run(directory.path());
             run.wait_for_key_wait();
-            first_frame = run.output();
-            for (int key = 0; key < 4; ++key) {
-                run.send(" ");
-                run.wait_for_key_wait();
-            }
+            first = picture_of(run.output());
+            program.first_frame = run.output().substr(0, frame_length(run.output(), first));
+            go_on_to_menu(run, program.keys_to_menu);
+            menu = picture_of(run.output());
             // The first Down follows the menu's own frame: the answers of the second round on
             // are the ones that repeat.
             for (int round = 0; round < 3; ++round) {
                 for (int k = 0; k < 2; ++k) {
                     std::size_t before = run.output().size();
-                    run.send(MenuKeys[k]);
+                    run.send_menu_key(k);
                     run.wait_for_key_wait();
+                    if (round == 0 && k == 0) down = picture_of(run.output());
                     std::string answer = run.output().substr(before);
                     if (round == 2 && answer != answers[k])
                         throw std::runtime_error("the program's answer to a menu key changed");
@@ -258,34 +322,58 @@ struct Contestants {
             }
             run.end();
         }
-        std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
-                                directory.path() + "/up"};
-        const std::string* contents[3] = {&first_frame, &answers[0], &answers[1]};
-        for (int i = 0; i < 3; ++i) {
-            std::ofstream out(files[i], std::ios::binary);
-            out << *contents[i];
+        all.push_back(program);
+
+        const std::string pictures = directory.path() + "/menu_pictures";
+        const menu_picture shown[MENU_PICTURES] = {menu_picture_of(first), menu_picture_of(menu),
+                                                   menu_picture_of(down)};
+        write_file(pictures, shown, sizeof shown);
+        all.push_back({"ncurses menu", {CURSES_MENU_BINARY, pictures}, 1, true, {}});
+
+        const std::string files[3] = {directory.path() + "/first_frame", directory.path() + "/down",
+                                      directory.path() + "/up"};
+        const std::string* contents[3] = {&program.first_frame, &answers[0], &answers[1]};
+        for (int i = 0; i < 3; ++i)
+            write_file(files[i], contents[i]->data(), contents[i]->size());
+        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, 0, false, {}});
+
+        for (std::size_t c = 1; c < all.size(); ++c)
+            all[c].first_frame = check_peer(all[c]);
+    }
+
+    static void go_on_to_menu(Run& run, int keys) {
+        for (int key = 0; key < keys; ++key) {
+            run.send(" ");
+            run.wait_for_key_wait();
         }
-        all.push_back({"program", {ADDRMODES_BINARY}, true});
-        // The session's frames 5 and 6: the menu with its bar on item 1, then on item 2.
-        if (const char* frames = std::getenv("ADDRMODES_FRAMES_FILE");
-            frames != nullptr && *frames != 0) {
-            std::ifstream in(frames, std::ios::binary);
-            std::string all_frames((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            if (all_frames.size() >= 6 * sizeof(FrameRecord)) {
-                std::ofstream out(directory.path() + "/menu_frames", std::ios::binary);
-                out << all_frames.substr(4 * sizeof(FrameRecord), 2 * sizeof(FrameRecord));
-                all.push_back({"ncurses menu program",
-                               {CURSES_FRAMES_BINARY, "--keys", directory.path() + "/menu_frames"},
-                               false});
+    }
+
+    // A run of a peer: its first frame must look like the program's, and where it shows a menu, its
+    // menu and its answers to Down and Up too. The bytes of its first frame.
+    std::string check_peer(const Contestant& peer) const {
+        Run run(directory.path(), peer.argv);
+        run.wait_for_key_wait();
+        std::string frame = run.output().substr(0, frame_length(run.output(), first));
+        if (peer.shows_menu) {
+            go_on_to_menu(run, peer.keys_to_menu);
+            const Picture* expected[3] = {&menu, &down, &menu};
+            for (int step = 0; step < 3; ++step) {
+                if (step > 0) {
+                    run.send_menu_key(step - 1);
+                    run.wait_for_key_wait();
+                }
+                if (!looks_alike(picture_of(run.output()), *expected[step]))
+                    throw std::runtime_error(peer.name + " does not show the program's menu");
             }
         }
-        all.push_back({"C floor", {KEY_FLOOR_BINARY, files[0], files[1], files[2]}, false});
+        run.end();
+        return frame;
     }
 };
 
-// Other builds of the program named in ADDRMODES_STARTUP_VARIANTS ("name=path,...").
-std::vector<Contestants::Contestant> variants() {
+// Other builds of the program named in ADDRMODES_STARTUP_VARIANTS ("name=path,..."), with the
+// bytes of their first frames.
+std::vector<Contestants::Contestant> variants(const Contestants& contestants) {
     std::vector<Contestants::Contestant> found;
     const char* list = std::getenv("ADDRMODES_STARTUP_VARIANTS");
     std::string text = list != nullptr ? list : "";
@@ -295,7 +383,11 @@ std::vector<Contestants::Contestant> variants() {
         std::string item = text.substr(at, end - at);
         std::size_t equals = item.find('=');
         if (equals != std::string::npos)
-            found.push_back({item.substr(0, equals), {item.substr(equals + 1)}, true});
+            found.push_back({item.substr(0, equals),
+                             {item.substr(equals + 1)},
+                             4,
+                             true,
+                             contestants.all[0].first_frame});
         at = end + 1;
     }
     return found;
@@ -304,60 +396,77 @@ std::vector<Contestants::Contestant> variants() {
 void startup(const Contestants& contestants) {
     int runs = environment_number("ADDRMODES_STARTUP_RUNS", 21);
     std::vector<Contestants::Contestant> all = contestants.all;
-    for (const auto& variant : variants())
+    for (const auto& variant : variants(contestants))
         all.push_back(variant);
-    std::vector<std::vector<double>> times(all.size());
+    std::vector<std::vector<double>> frames(all.size()), first_bytes(all.size());
     std::vector<std::vector<long>> memory(all.size());
     // In turn, so that the machine's state changes alike for all.
     for (int i = 0; i < runs; ++i) {
         for (std::size_t c = 0; c < all.size(); ++c) {
+            const std::string& frame = all[c].first_frame;
             Run run(contestants.directory.path(), all[c].argv);
-            times[c].push_back(static_cast<double>(run.first_output()) / 1e6);
+            long long done = run.read_until(static_cast<long long>(frame.size()));
+            if (run.output().compare(0, frame.size(), frame) != 0)
+                throw std::runtime_error(all[c].name + " started with other bytes");
+            frames[c].push_back(ms(done - run.exec_ns()));
+            first_bytes[c].push_back(ms(run.first_byte_ns() - run.exec_ns()));
             run.wait_for_key_wait();
-            memory[c].push_back(run.end());
+            Contestants::go_on_to_menu(run, all[c].keys_to_menu);
+            memory[c].push_back(run.peak_memory_kib());
+            run.end();
         }
     }
-    std::vector<double> time(all.size());
+    std::vector<double> frame(all.size());
     std::vector<long> peak(all.size());
     for (std::size_t c = 0; c < all.size(); ++c) {
-        time[c] = median(times[c]);
+        frame[c] = median(frames[c]);
         peak[c] = median(memory[c]);
         std::printf(
-            "start-up, %-22s exec to the first byte %.2f ms (median of %d; fastest %.2f, slowest "
-            "%.2f), peak memory %ld KiB\n",
-            all[c].name.c_str(), time[c], runs, *std::min_element(times[c].begin(), times[c].end()),
-            *std::max_element(times[c].begin(), times[c].end()), peak[c]);
+            "start-up, %-16s exec to the complete first frame (%5zu bytes) %.2f ms (median of %d; "
+            "fastest %.2f, slowest %.2f), to its first byte %.2f ms; peak memory at the menu %ld "
+            "KiB\n",
+            all[c].name.c_str(), all[c].first_frame.size(), frame[c], runs,
+            *std::min_element(frames[c].begin(), frames[c].end()),
+            *std::max_element(frames[c].begin(), frames[c].end()), median(first_bytes[c]), peak[c]);
     }
     for (std::size_t c = 1; c < contestants.all.size(); ++c) {
-        add_summary("start-up, exec to first byte", time[0], "ms", 2, all[c].name, time[c]);
-        add_summary("start-up, peak memory", static_cast<double>(peak[0]), "KiB", 0, all[c].name,
-                    static_cast<double>(peak[c]));
+        add_summary("start-up, exec to the complete first frame", frame[0], "ms", 2, all[c].name,
+                    frame[c]);
+        add_summary("peak memory (VmHWM) at the menu", static_cast<double>(peak[0]), "KiB", 0,
+                    all[c].name, static_cast<double>(peak[c]));
     }
 }
 
 // The contestants answering menu keys, all running at once and served in turn, each in turn
 // first (so that the machine's changes of pace fall alike on all): from each key written to the
-// master to the last byte of its answer, read by a poll on the master (the measuring process sleeps
-// meanwhile). Before the next key the contestant must be back in its wait, having written nothing
-// more. The answers' lengths (one for Down, one for Up) are learnt in the warm-up. Medians in µs.
+// master to the last byte of its answer that changes the picture, read by a poll on the master
+// (the measuring process sleeps meanwhile). Before the next key the contestant must be back in
+// its wait, having written its whole answer and nothing more. The answers' lengths (one for Down,
+// one for Up), whole and to the complete picture, are learnt in the warm-up. Medians in µs.
 void pty_keys(const Contestants& contestants) {
     int keys = environment_number("ADDRMODES_PTY_KEYS", 2000);
     const std::size_t count = contestants.all.size();
     std::vector<std::unique_ptr<Run>> runs;
     for (const auto& who : contestants.all) {
         runs.push_back(std::make_unique<Run>(contestants.directory.path(), who.argv));
-        if (who.to_menu)
-            go_to_menu(*runs.back());
-        else
-            runs.back()->wait_for_key_wait();
+        runs.back()->wait_for_key_wait();
+        Contestants::go_on_to_menu(*runs.back(), who.keys_to_menu);
     }
-    std::vector<std::array<long long, 2>> length(count);
-    for (int i = 0; i < 50; ++i) {
+    constexpr int WarmUp = 50;
+    std::vector<std::array<long long, 2>> whole(count), shown(count);
+    for (int i = 0; i < WarmUp; ++i) {
         for (std::size_t c = 0; c < count; ++c) {
-            long long before = runs[c]->output_bytes();
-            runs[c]->send(MenuKeys[i % 2]);
-            runs[c]->wait_for_key_wait();
-            length[c][i % 2] = runs[c]->output_bytes() - before;
+            Run& run = *runs[c];
+            long long before = run.output_bytes();
+            run.send_menu_key(i % 2);
+            run.wait_for_key_wait();
+            whole[c][i % 2] = run.output_bytes() - before;
+            if (i >= WarmUp - 2) {
+                const std::string& output = run.output();
+                std::size_t start = output.size() - static_cast<std::size_t>(whole[c][i % 2]);
+                shown[c][i % 2] =
+                    static_cast<long long>(frame_length(output, picture_of(output), start) - start);
+            }
         }
     }
     std::vector<std::vector<double>> times(count);
@@ -372,37 +481,41 @@ void pty_keys(const Contestants& contestants) {
             Run& run = *runs[c];
             long long before = run.output_bytes();
             long long sent = now_ns();
-            run.send(MenuKeys[i % 2]);
-            long long done = run.read_until(before + length[c][i % 2]);
+            run.send_menu_key(i % 2);
+            long long done = run.read_until(before + shown[c][i % 2]);
             run.wait_for_key_wait();
-            if (run.output_bytes() != before + length[c][i % 2]) {
+            if (run.output_bytes() != before + whole[c][i % 2]) {
                 ++odd[c];
                 continue;
             }
             times[c].push_back(static_cast<double>(done - sent) / 1e3);
         }
     }
-    std::vector<double> median_us(count);
+    std::vector<double> median_us(count), cpu_us(count);
     for (std::size_t c = 0; c < count; ++c) {
         median_us[c] = times[c].empty() ? 0 : median(times[c]);
-        double cpu_us = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
+        cpu_us[c] = static_cast<double>(cpu_ns(runs[c]->pid()) - cpu_before[c]) / 1e3 / keys;
         std::printf(
-            "menu key through the pseudo-terminal, %-22s %6.1f µs to the last byte of the answer "
-            "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes; "
-            "%d keys answered otherwise, left out\n",
-            contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us, length[c][0],
-            length[c][1], odd[c]);
+            "menu key through the pseudo-terminal, %-16s %6.1f µs to the last byte of the picture "
+            "(median of %zu keys), its CPU time %5.1f µs per key; answers of %lld and %lld bytes, "
+            "the picture complete after %lld and %lld; %d keys answered otherwise, left out\n",
+            contestants.all[c].name.c_str(), median_us[c], times[c].size(), cpu_us[c], whole[c][0],
+            whole[c][1], shown[c][0], shown[c][1], odd[c]);
     }
-    for (std::size_t c = 1; c < count; ++c)
-        add_summary("menu key through a pseudo-terminal, to the last byte", median_us[0], "µs", 1,
-                    contestants.all[c].name, median_us[c]);
+    for (std::size_t c = 1; c < count; ++c) {
+        add_summary("menu key through a pseudo-terminal, to the last byte of the picture",
+                    median_us[0], "µs", 1, contestants.all[c].name, median_us[c]);
+        add_summary("menu key, CPU time of the process per key", cpu_us[0], "µs", 1,
+                    contestants.all[c].name, cpu_us[c]);
+    }
 }
 
 void idle() {
     BenchDirectory directory;
     int seconds = environment_number("ADDRMODES_IDLE_SECONDS", 20);
     Run run(directory.path());
-    go_to_menu(run);
+    run.wait_for_key_wait();
+    Contestants::go_on_to_menu(run, 4);
     if (run.output().find("Меню") == std::string::npos) throw std::runtime_error("no menu shown");
     long long cpu_before = cpu_ns(run.pid());
     long long switches_before = voluntary_switches(run.pid());
@@ -410,7 +523,7 @@ void idle() {
     long long output_before = run.output_bytes();
     long long until = now_ns() + seconds * 1000000000LL;
     while (now_ns() < until)
-        run.pump(static_cast<int>(std::max(1LL, (until - now_ns()) / 1000000)));
+        run.pump(std::max(1LL, (until - now_ns()) / 1000));
     double cpu_us = static_cast<double>(cpu_ns(run.pid()) - cpu_before) / 1000.0;
     long long wakeups = voluntary_switches(run.pid()) - switches_before;
     long long involuntary =
@@ -439,7 +552,55 @@ void write_huge_theory(const std::string& path, std::size_t line_length) {
     std::fclose(file);
 }
 
+// dd bs=64K reading `bytes` (rounded up to whole blocks) of `path`: from its spawn to its end, in
+// ms.
+double dd_ms(const std::string& path, long long bytes) {
+    std::string input = "if=" + path, count = "count=" + std::to_string((bytes + 65535) / 65536);
+    std::vector<std::string> argv = {"dd", input, "of=/dev/null", "bs=64K", count, "status=none"};
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    long long started = now_ns();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "dd", nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("cannot start dd");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long ended = now_ns();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("dd failed");
+    return ms(ended - started);
+}
+
+// The program's first theory page from a huge file: from the key that leaves the title page to
+// the last byte of the page, and what it read for the page (calls and bytes, from /proc/PID/io,
+// the terminal's reads included); the peak memory at the menu.
+struct HugePage {
+    double ms;
+    long long reads, bytes;
+    long peak_kib;
+};
+
+HugePage huge_page(const std::string& directory) {
+    Run run(directory);
+    run.wait_for_key_wait();
+    long long reads_before = proc_field(run.pid(), "io", "syscr:");
+    long long bytes_before = proc_field(run.pid(), "io", "rchar:");
+    long long sent = now_ns();
+    run.send(" ");
+    long long shown = run.wait_for_key_wait();
+    if (shown == 0) throw std::runtime_error("no theory page shown");
+    HugePage page{ms(shown - sent), proc_field(run.pid(), "io", "syscr:") - reads_before,
+                  proc_field(run.pid(), "io", "rchar:") - bytes_before, 0};
+    Contestants::go_on_to_menu(run, 3);
+    page.peak_kib = run.peak_memory_kib();
+    run.end();
+    return page;
+}
+
+// Rounds of the program and dd in turn, each round in the other order; medians.
 void huge_theory(const char* name, std::size_t line_length) {
+    int rounds = environment_number("ADDRMODES_HUGE_RUNS", 5);
     ScratchDirectory directory;
     std::string path = directory.path() + "/wm.h";
     write_huge_theory(path, line_length);
@@ -451,35 +612,44 @@ void huge_theory(const char* name, std::size_t line_length) {
         }
         std::fclose(file);
     }
-    Run run(directory.path());
-    go_to_menu(run);
-    double to_menu = static_cast<double>(now_ns() - run.exec_ns()) / 1e6;
-    long long reads = proc_field(run.pid(), "io", "syscr:");
-    long long read_bytes = proc_field(run.pid(), "io", "rchar:");
-    long peak = run.end();
-    // The peer: dd reading in 64 KiB blocks as much of the same file as the program read (all of
-    // it for the one line, the first pages' lines for the others).
-    double dd_ms = 0;
-    {
-        long long blocks = (read_bytes + 65535) / 65536;
-        std::string command = "dd if='" + path +
-                              "' of=/dev/null bs=64K count=" + std::to_string(blocks) +
-                              " status=none";
-        long long started = now_ns();
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("dd failed");
-        dd_ms = static_cast<double>(now_ns() - started) / 1e6;
+    // The peer reads as much of the same file as the program read for the page (all of it for
+    // the one line, the first page's lines for the others): learnt from a first run, not counted.
+    const HugePage first = huge_page(directory.path());
+    std::vector<double> program_ms, dd_times, dd_start_times;
+    std::vector<long> peaks;
+    for (int round = 0; round < rounds; ++round) {
+        // dd's own start and end, reading nothing, for scale.
+        dd_start_times.push_back(dd_ms(path, 0));
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                HugePage page = huge_page(directory.path());
+                if (page.bytes != first.bytes)
+                    throw std::runtime_error("the program read another amount for the page");
+                program_ms.push_back(page.ms);
+                peaks.push_back(page.peak_kib);
+            } else {
+                dd_times.push_back(dd_ms(path, first.bytes));
+            }
+        }
     }
+    double to_page = median(program_ms), dd = median(dd_times);
+    long peak = median(peaks);
     std::printf(
-        "huge theory file, %s: time to the menu %.0f ms (dd bs=64K, as many bytes: %.0f ms), peak "
-        "memory %ld "
-        "KiB, %lld reads of %lld bytes on average\n",
-        name, to_menu, dd_ms, peak, reads, reads > 0 ? read_bytes / reads : 0);
-    add_summary(std::string("huge wm.h (") + name + "), time to menu", to_menu, "ms", 0,
-                "dd bs=64K", dd_ms);
-    add_summary(std::string("huge wm.h (") + name + "), peak memory", static_cast<double>(peak),
-                "KiB");
+        "huge theory file, %s: the key on the title page to the last byte of the first theory "
+        "page %.0f ms (median of %d; fastest %.0f, slowest %.0f), dd bs=64K reading as many bytes "
+        "%.0f ms (fastest %.0f, slowest %.0f; reading nothing %.1f ms); peak memory at the menu "
+        "%ld KiB; %lld reads of %lld bytes on average for the page\n",
+        name, to_page, rounds, *std::min_element(program_ms.begin(), program_ms.end()),
+        *std::max_element(program_ms.begin(), program_ms.end()), dd,
+        *std::min_element(dd_times.begin(), dd_times.end()),
+        *std::max_element(dd_times.begin(), dd_times.end()), median(dd_start_times), peak,
+        first.reads, first.reads > 0 ? first.bytes / first.reads : 0);
+    add_summary(std::string("huge wm.h (") + name + "), key to the first theory page", to_page,
+                "ms", 0, "dd bs=64K", dd);
+    add_summary(std::string("huge wm.h (") + name + "), peak memory (VmHWM) at the menu",
+                static_cast<double>(peak), "KiB");
     add_summary(std::string("huge wm.h (") + name + "), bytes per read",
-                reads > 0 ? static_cast<double>(read_bytes / reads) : 0, "bytes");
+                first.reads > 0 ? static_cast<double>(first.bytes / first.reads) : 0, "bytes");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 # Part of the install rules, run twice. CMake creates the directories on the way to the installed
 # files with the installer's umask, so a root with umask 077 would install a program no student can
 # start. Before the files are installed (ADDRMODES_DIRECTORY_STEP "note") this notes which of those
-# directories do not exist yet; afterwards ("open") it gives those, and only those, mode 755.
+# directories do not exist yet; afterwards ("open") it gives those, and only those, mode 755, and
+# writes the record that make uninstall reads (packaging/uninstall.cmake).
 # ADDRMODES_INSTALLED_DIRS: the directories the files go to, relative to the prefix.
+# ADDRMODES_RECORD: where the record goes, relative to the prefix; empty for none (the Debian
+# package, whose files dpkg keeps track of).
 if(ADDRMODES_DIRECTORY_STEP STREQUAL "note")
   set(ADDRMODES_NEW_DIRS "")
   foreach(dir IN LISTS ADDRMODES_INSTALLED_DIRS)
@@ -13,11 +16,49 @@ if(ADDRMODES_DIRECTORY_STEP STREQUAL "note")
     endwhile()
   endforeach()
   list(REMOVE_DUPLICATES ADDRMODES_NEW_DIRS)
-else()
-  foreach(path IN LISTS ADDRMODES_NEW_DIRS)
-    if(IS_DIRECTORY "${path}")
-      file(CHMOD "${path}" DIRECTORY_PERMISSIONS
-        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  return()
+endif()
+
+foreach(path IN LISTS ADDRMODES_NEW_DIRS)
+  if(IS_DIRECTORY "${path}")
+    file(CHMOD "${path}" DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
+
+if(ADDRMODES_RECORD STREQUAL "")
+  return()
+endif()
+# The record: one line a file installed ("file PATH") and a directory this installation or an
+# earlier one into the same prefix created ("directory PATH"), paths relative to the prefix. The
+# lines of an earlier record stay as long as what they name is there, so that installing twice
+# does not forget the directories the first installation made.
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(record "${root}/${ADDRMODES_RECORD}")
+set(lines "")
+if(EXISTS "${record}")
+  file(STRINGS "${record}" old_lines)
+  foreach(line IN LISTS old_lines)
+    if(line MATCHES "^(file|directory) (.+)$" AND (EXISTS "${root}/${CMAKE_MATCH_2}"
+                                                    OR IS_SYMLINK "${root}/${CMAKE_MATCH_2}"))
+      list(APPEND lines "${line}")
     endif()
   endforeach()
 endif()
+# The manifest's paths are those of the installed files without DESTDIR.
+foreach(path IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}" "${path}")
+  list(APPEND lines "file ${relative}")
+endforeach()
+foreach(path IN LISTS ADDRMODES_NEW_DIRS)
+  file(RELATIVE_PATH relative "${root}" "${path}")
+  # Only those inside the prefix: the prefix itself and what lies above it are not the program's.
+  if(NOT relative STREQUAL "" AND NOT relative MATCHES "^\\.\\.")
+    list(APPEND lines "directory ${relative}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES lines)
+list(SORT lines)
+list(JOIN lines "\n" text)
+file(WRITE "${record}" "${text}\n")
+file(CHMOD "${record}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

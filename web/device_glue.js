@@ -7,20 +7,31 @@
 //   onOutput(bytes): bytes for the terminal (UTF-8 text and control sequences);
 //   onWaitingForKey(): the program has presented its screen and waits for a key;
 //   onProgramEnd(exitCode): the program has ended.
+// `instance.stopProgram()` ends a run the page no longer wants: the program stays suspended in
+// its wait for good, and nothing more of it reaches the page.
 
 Module.pageInput = [];  // bytes typed and not yet read by the program
 let pageWakeUp = null;  // resolves the program's current wait, if it waits
+let pageStopped = false;
 
 Module.sendInput = function (bytes) {
+    if (pageStopped) return;
     for (const byte of bytes) Module.pageInput.push(byte);
     if (pageWakeUp) pageWakeUp();
 };
 
+Module.stopProgram = function () {
+    pageStopped = true;
+    if (pageWakeUp) pageWakeUp.cancel();
+    pageWakeUp = null;
+};
+
 Module.pageOutput = function (bytes) {
-    Module.onOutput(bytes);
+    if (!pageStopped) Module.onOutput(bytes);
 };
 
 Module.pageWaitForInput = function (timeoutMs) {
+    if (pageStopped) return new Promise(() => {});
     if (Module.pageInput.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
         let timer = null;
@@ -29,6 +40,9 @@ Module.pageWaitForInput = function (timeoutMs) {
             if (timer !== null) clearTimeout(timer);
             resolve();
         };
+        pageWakeUp.cancel = () => {
+            if (timer !== null) clearTimeout(timer);
+        };
         if (timeoutMs >= 0) timer = setTimeout(pageWakeUp, timeoutMs);
         else if (Module.onWaitingForKey) Module.onWaitingForKey();
     });
@@ -36,7 +50,7 @@ Module.pageWaitForInput = function (timeoutMs) {
 
 Module.pageProgramEnded = function (exitCode) {
     pageWakeUp = null;
-    Module.onProgramEnd(exitCode);
+    if (!pageStopped) Module.onProgramEnd(exitCode);
 };
 
 Module.preRun = Module.preRun || [];

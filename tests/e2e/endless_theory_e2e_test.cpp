@@ -17,9 +17,12 @@
 
 #include "console/cp866.h"
 #include "tests/support/e2e_session.h"
+#include "tests/support/named_cases.h"
 #include "tests/support/program_runner.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -73,10 +76,6 @@ struct EndCase {
     int exit_code;
 };
 
-void PrintTo(const EndCase& end, std::ostream* out) {
-    *out << end.name;
-}
-
 class BlockingTheory : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(BlockingTheory, EndsWhileReading) {
@@ -124,7 +123,7 @@ std::vector<EndCase> end_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, BlockingTheory, ::testing::ValuesIn(end_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         named_cases::CaseName());
 
 // Ctrl+Z while the pipe has no writer: the terminal is given back and the process stops; SIGCONT
 // brings the same picture back and the wait goes on. Then a writer delivers the text, cut in the

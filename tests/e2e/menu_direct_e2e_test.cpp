@@ -7,8 +7,11 @@
 
 #include "tests/support/e2e_session.h"
 #include "tests/support/expected_screens.h"
+#include "tests/support/named_cases.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 // Row 25 is never drawn: blank, in the terminal's default background.
 void expect_row_25_untouched(const PtyTerminal& t) {
@@ -44,12 +47,17 @@ TEST_F(MenuEndToEnd, UpAndDownMoveTheBarWithWrapAround) {
     EXPECT_TRUE(terminal_shows(terminal, "menu, bar on item 5"));
 }
 
-class AltXForms : public ::testing::TestWithParam<const char*> {};
+struct AltXForm {
+    const char* name;
+    const char* bytes;
+};
+
+class AltXForms : public ::testing::TestWithParam<AltXForm> {};
 
 TEST_P(AltXForms, AltXThenYExitsWithCodeOneAndGivesTheTerminalBack) {
     PtyTerminal terminal{program_options()};
     ASSERT_TRUE(pass_to_menu(terminal));
-    ASSERT_TRUE(send_and_wait_for_change(terminal, GetParam()));
+    ASSERT_TRUE(send_and_wait_for_change(terminal, GetParam().bytes));
     EXPECT_TRUE(terminal_shows(terminal, "menu asking to exit"));
     terminal.send("y");
     EXPECT_EQ(terminal.wait_exit(), 1);
@@ -58,7 +66,10 @@ TEST_P(AltXForms, AltXThenYExitsWithCodeOneAndGivesTheTerminalBack) {
 }
 
 // ESC x, the 8-bit meta byte, and xterm's default form (the byte as the UTF-8 character "ø").
-INSTANTIATE_TEST_SUITE_P(Forms, AltXForms, ::testing::Values("\x1bx", "\xf8", "\xc3\xb8"));
+INSTANTIATE_TEST_SUITE_P(Forms, AltXForms,
+                         ::testing::Values(AltXForm{"EscX", "\x1bx"}, AltXForm{"MetaByte", "\xf8"},
+                                           AltXForm{"Utf8OSlash", "\xc3\xb8"}),
+                         named_cases::CaseName());
 
 TEST_F(MenuEndToEnd, AnyOtherAnswerErasesThePrompt) {
     ASSERT_TRUE(send_and_wait_for_change(terminal, "\x1b[B"));

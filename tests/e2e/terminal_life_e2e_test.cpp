@@ -26,10 +26,13 @@
 
 #include "tests/support/e2e_session.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/named_cases.h"
 
 extern char** environ;
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace std::chrono_literals;
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -39,31 +40,48 @@ struct InstalledFile {
     unsigned mode;
 };
 
-TEST(InstallTree, HoldsTheProgramTheoryCommandManualAndLicenceReadableByEveryone) {
-    const std::string built_launcher = ADDRMODES_BUILD_DIR "/launcher/addrmodes";
-    const InstalledFile expected[] = {
-        {"bin/addrmodes", built_launcher.c_str(), 0755},
-        {"libexec/addrmodes/addrmodes", ADDRMODES_BINARY, 0755},
-        {"share/addrmodes/wm.h", ADDRMODES_SOURCE_DIR "/data/wm.h", 0644},
-        {"share/doc/addrmodes/LICENSE", ADDRMODES_SOURCE_DIR "/LICENSE", 0644},
-        {"share/man/man1/addrmodes.1", ADDRMODES_SOURCE_DIR "/data/addrmodes.1", 0644},
-    };
+const std::string BuiltLauncher = ADDRMODES_BUILD_DIR "/launcher/addrmodes";
+const InstalledFile InstalledFiles[] = {
+    {"bin/addrmodes", BuiltLauncher.c_str(), 0755},
+    {"libexec/addrmodes/addrmodes", ADDRMODES_BINARY, 0755},
+    {"share/addrmodes/wm.h", ADDRMODES_SOURCE_DIR "/data/wm.h", 0644},
+    {"share/applications/addrmodes.desktop", ADDRMODES_SOURCE_DIR "/data/addrmodes.desktop", 0644},
+    {"share/doc/addrmodes/LICENSE", ADDRMODES_SOURCE_DIR "/LICENSE", 0644},
+    {"share/icons/hicolor/scalable/apps/addrmodes.svg", ADDRMODES_SOURCE_DIR "/data/addrmodes.svg",
+     0644},
+    {"share/man/man1/addrmodes.1", ADDRMODES_SOURCE_DIR "/data/addrmodes.1", 0644},
+    {"share/metainfo/org.example.addrmodes.metainfo.xml",
+     ADDRMODES_SOURCE_DIR "/data/org.example.addrmodes.metainfo.xml", 0644},
+};
+const std::string Record = "share/addrmodes/installed-files.txt";
+
+TEST(InstallTree, HoldsTheProgramTheoryCommandManualLicenceAndDesktopEntryReadableByEveryone) {
     for (const char* prefix : {"/usr/local", "/opt/addrmodes"}) {
         SCOPED_TRACE(prefix);
         Installation installation(InstallKind::MakeInstall, prefix);
         ASSERT_EQ(installation.failure(), "");
 
         std::vector<std::string> paths;
-        for (const InstalledFile& file : expected)
+        std::string record;
+        for (const InstalledFile& file : InstalledFiles) {
             paths.push_back(std::string(prefix).substr(1) + "/" + file.path);
+            record += std::string("file ") + file.path + "\n";
+        }
+        paths.push_back(std::string(prefix).substr(1) + "/" + Record);
+        std::sort(paths.begin(), paths.end());
         EXPECT_EQ(files_under(installation.root()), paths);
-        for (const InstalledFile& file : expected) {
+        for (const InstalledFile& file : InstalledFiles) {
             std::string installed = installation.prefix() + "/" + file.path;
             EXPECT_EQ(read_file(installed), read_file(file.source)) << file.path;
             struct stat st {};
             ASSERT_EQ(stat(installed.c_str(), &st), 0) << file.path;
             EXPECT_EQ(st.st_mode & 07777, file.mode) << file.path;
         }
+        // The record names every file, and the directories made, none above the prefix.
+        const std::string written = read_file(installation.prefix() + "/" + Record);
+        EXPECT_NE(written.find(record), std::string::npos) << written;
+        EXPECT_NE(written.find("directory share/addrmodes\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find(".."), std::string::npos) << written;
         // Installed under umask 077, every directory is still open to everyone.
         for (const fs::directory_entry& entry :
              fs::recursive_directory_iterator(installation.root())) {
@@ -75,6 +93,115 @@ TEST(InstallTree, HoldsTheProgramTheoryCommandManualAndLicenceReadableByEveryone
             }
         }
     }
+}
+
+// Every entry under `root`, directories marked with a trailing slash, with its contents for files:
+// what a prefix looks like.
+std::vector<std::string> tree_of(const std::string& root) {
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        std::string path = fs::relative(entry.path(), root).string();
+        entries.push_back(entry.is_directory() ? path + "/" : path + " " + read_file(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// make uninstall, with the same PREFIX and DESTDIR, takes away the files make install put there and
+// the directories it made, and leaves what was there before: other programs' files, directories
+// that existed (empty ones too), and a file of a teacher's own in the program's data directory.
+// Installing twice over the same prefix changes nothing of that.
+TEST(InstallTree, UninstallLeavesThePrefixAsItWas) {
+    ScratchDirectory destdir;
+    const std::string prefix = "/usr/local";
+    const std::string root = destdir.path() + prefix;
+    fs::create_directories(root + "/bin");
+    fs::create_directories(root + "/share/man/man1");
+    fs::create_directories(root + "/share/applications");
+    destdir.write_file("usr/local/bin/other", "another program");
+    destdir.write_file("usr/local/share/applications/other.desktop", "[Desktop Entry]");
+    const std::vector<std::string> before = tree_of(destdir.path());
+
+    for (int times = 1; times <= 2; ++times) {
+        SCOPED_TRACE(times);
+        for (int i = 0; i < times; ++i) {
+            CommandResult installed = install_build(destdir.path(), prefix);
+            ASSERT_EQ(installed.exit_code, 0) << installed.output;
+        }
+        ASSERT_TRUE(fs::exists(root + "/libexec/addrmodes/addrmodes"));
+        CommandResult removed = run_make("uninstall DESTDIR=" + shell_quote(destdir.path()) +
+                                         " PREFIX=" + shell_quote(prefix));
+        ASSERT_EQ(removed.exit_code, 0) << removed.output;
+        EXPECT_EQ(tree_of(destdir.path()), before) << removed.output;
+    }
+
+    CommandResult installed = install_build(destdir.path(), prefix);
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+    destdir.write_file("usr/local/share/addrmodes/notes.txt", "a teacher's notes");
+    CommandResult removed = run_make("uninstall DESTDIR=" + shell_quote(destdir.path()) +
+                                     " PREFIX=" + shell_quote(prefix));
+    ASSERT_EQ(removed.exit_code, 0) << removed.output;
+    std::vector<std::string> with_notes = before;
+    with_notes.push_back("usr/local/share/");
+    with_notes.push_back("usr/local/share/addrmodes/");
+    with_notes.push_back("usr/local/share/addrmodes/notes.txt a teacher's notes");
+    std::sort(with_notes.begin(), with_notes.end());
+    with_notes.erase(std::unique(with_notes.begin(), with_notes.end()), with_notes.end());
+    EXPECT_EQ(tree_of(destdir.path()), with_notes);
+}
+
+// The desktop entry and the AppStream metadata, as installed, pass their own validators; the
+// metadata's launchable is the installed desktop entry.
+TEST(InstallTree, DesktopEntryAndMetadataValidate) {
+    Installation installation(InstallKind::MakeInstall);
+    ASSERT_EQ(installation.failure(), "");
+    const std::string share = installation.prefix() + "/share";
+    CommandResult desktop = run_command("desktop-file-validate " +
+                                        shell_quote(share + "/applications/addrmodes.desktop"));
+    EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
+    EXPECT_EQ(desktop.output, "");
+    CommandResult metainfo =
+        run_command("appstreamcli validate --no-net --pedantic " +
+                    shell_quote(share + "/metainfo/org.example.addrmodes.metainfo.xml"));
+    EXPECT_EQ(metainfo.exit_code, 0) << metainfo.output;
+    CommandResult tree =
+        run_command("appstreamcli validate-tree --no-net " + shell_quote(installation.prefix()));
+    EXPECT_EQ(tree.exit_code, 0) << tree.output;
+    const std::string entry = read_file(share + "/applications/addrmodes.desktop");
+    for (const char* line : {"\nExec=addrmodes\n", "\nIcon=addrmodes\n", "\nTerminal=true\n",
+                             "\nName[ru]=", "\nComment[ru]=", "\nCategories=Education;"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+}
+
+// make install after make build installs what is built: it neither configures nor builds again (as
+// root in a user's tree that would leave files there that the user cannot replace). Run on a tree
+// that holds only the Makefile and a build/ whose files are this build directory's.
+TEST(InstallTree, MakeInstallInstallsWhatIsBuiltWithoutConfiguringOrBuilding) {
+    ScratchDirectory tree;
+    fs::create_symlink(ADDRMODES_SOURCE_DIR "/Makefile", tree.path() + "/Makefile");
+    fs::create_directory(tree.path() + "/build");
+    const std::string build = tree.path() + "/build";
+    // The program and the install rules, as links into this build directory; a configure or a
+    // build would write new files (the cache, the generated makefiles) here.
+    for (const char* name : {"addrmodes", "cmake_install.cmake"})
+        fs::create_symlink(ADDRMODES_BUILD_DIR + std::string("/") + name, build + "/" + name);
+    std::vector<std::string> before;
+    for (const fs::directory_entry& entry : fs::directory_iterator(build))
+        before.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+
+    ScratchDirectory destdir;
+    CommandResult installed =
+        run_command("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C " +
+                    shell_quote(tree.path()) + " install DESTDIR=" + shell_quote(destdir.path()));
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+    EXPECT_EQ(read_file(destdir.path() + "/usr/local/libexec/addrmodes/addrmodes"),
+              read_file(ADDRMODES_BINARY));
+    std::vector<std::string> after;
+    for (const fs::directory_entry& entry : fs::directory_iterator(build))
+        after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << installed.output;
 }
 
 // ---- The command in a pseudo-terminal

@@ -35,12 +35,15 @@ std::string shell_quote(const std::string& text) {
     return quoted + "'";
 }
 
-CommandResult build_package(const std::string& output_directory) {
-    return run_command("CMAKE=" + shell_quote(ADDRMODES_CMAKE) + " sh " +
-                       shell_quote(ADDRMODES_SOURCE_DIR "/packaging/build-deb.sh") + " " +
-                       shell_quote(ADDRMODES_BUILD_DIR) + " " + shell_quote(output_directory) +
-                       " " + shell_quote(ADDRMODES_VERSION) + " " +
-                       shell_quote(ADDRMODES_MAINTAINER));
+CommandResult run_make(const std::string& arguments) {
+    return run_command("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C " +
+                       shell_quote(ADDRMODES_SOURCE_DIR) + " " + arguments);
+}
+
+CommandResult build_package(const std::string& output_directory, const std::string& maintainer) {
+    std::string arguments = "deb JOBS=4 DEB_DIR=" + shell_quote(output_directory);
+    if (!maintainer.empty()) arguments += " MAINTAINER=" + shell_quote(maintainer);
+    return run_make(arguments);
 }
 
 std::string built_package(const CommandResult& built) {
@@ -51,6 +54,22 @@ std::string built_package(const CommandResult& built) {
     return start == std::string::npos ? output : output.substr(start + 1);
 }
 
+std::string fixture_package() {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ADDRMODES_PACKAGE_DIR, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("addrmodes_", 0) == 0 && entry.path().extension() == ".deb")
+            return entry.path().string();
+    }
+    return "";
+}
+
+CommandResult install_build(const std::string& destdir, const std::string& prefix) {
+    return run_command("umask 077 && DESTDIR=" + shell_quote(destdir) + " " +
+                       shell_quote(ADDRMODES_CMAKE) + " --install " +
+                       shell_quote(ADDRMODES_BUILD_DIR) + " --prefix " + shell_quote(prefix));
+}
+
 Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
     // Entered by the unprivileged user too; what lies below gets its modes from the installation.
     fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
@@ -59,18 +78,16 @@ Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
     CommandResult result;
     if (kind == InstallKind::MakeInstall) {
         prefix_ = root_.path() + prefix_inside;
-        // A restrictive umask must not make the installed tree private.
-        result = run_command("umask 077 && DESTDIR=" + shell_quote(root_.path()) + " " +
-                             shell_quote(ADDRMODES_CMAKE) + " --install " +
-                             shell_quote(ADDRMODES_BUILD_DIR) + " --prefix " +
-                             shell_quote(prefix_inside));
+        result = install_build(root_.path(), prefix_inside);
     } else {
         prefix_ = root_.path() + "/usr";
-        ScratchDirectory output;
-        result = build_package(output.path());
-        if (result.exit_code == 0)
-            result = run_command("dpkg-deb -x " + shell_quote(built_package(result)) + " " +
-                                 shell_quote(root_.path()));
+        const std::string package = fixture_package();
+        if (package.empty()) {
+            failure_ = "no package in " ADDRMODES_PACKAGE_DIR;
+            return;
+        }
+        result =
+            run_command("dpkg-deb -x " + shell_quote(package) + " " + shell_quote(root_.path()));
     }
     if (result.exit_code != 0)
         failure_ = "exit code " + std::to_string(result.exit_code) + ":\n" + result.output;

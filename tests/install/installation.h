@@ -19,12 +19,26 @@ CommandResult run_command(const std::string& command);
 // `text` as one word for the shell.
 std::string shell_quote(const std::string& text);
 
-// Builds the Debian package of this build directory into `output_directory` with
-// packaging/build-deb.sh; returns the script's result (its last line names the package).
-CommandResult build_package(const std::string& output_directory);
+// `make TARGET...` in the source tree, as a user types it, with make's own variables of an
+// enclosing make (the test run's) cleared.
+CommandResult run_make(const std::string& arguments);
+
+// Builds the Debian package with `make deb` into `output_directory` (its build in
+// `output_directory`/deb), with MAINTAINER=`maintainer` unless empty; make's last line names the
+// package.
+CommandResult build_package(const std::string& output_directory,
+                            const std::string& maintainer = "");
 
 // The package that a build's output names (its last line); empty when it names none.
 std::string built_package(const CommandResult& built);
+
+// The package that the test run built once for all the install tests (the CTest fixture
+// addrmodes_package, make deb into this build directory's package/).
+std::string fixture_package();
+
+// make install of this build directory into DESTDIR=`destdir`, PREFIX=`prefix`, under umask 077
+// (which must not make the installed tree private).
+CommandResult install_build(const std::string& destdir, const std::string& prefix);
 
 // An installation under a scratch directory that everyone can enter. `prefix` is where bin/,
 // libexec/ and share/ are: the scratch directory's usr/local after make install, its usr after the

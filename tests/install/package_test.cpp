@@ -1,10 +1,12 @@
-// The Debian package built from this build directory (its files, modes and control fields, and
-// lintian's verdict) and the manual page's lint.
+// The Debian package that make deb builds with debhelper (its files, modes and control fields, the
+// C++ run time it takes from Debian, its hardening, lintian's verdict, a second build and the
+// maintainer named from make), the version's agreement across the tree, and the manual page's lint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "tests/install/installation.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -27,23 +31,47 @@ std::string trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
+const std::string Changelog = ADDRMODES_SOURCE_DIR "/debian/changelog";
+
+// A field of the latest entry of debian/changelog (dpkg-parsechangelog -S).
+std::string changelog_field(const std::string& name) {
+    return trimmed(
+        run_command("dpkg-parsechangelog -l " + shell_quote(Changelog) + " -S" + name).output);
+}
+
+// A field of debian/control's source paragraph.
+std::string control_field(const std::string& name) {
+    std::smatch m;
+    const std::string control = read_file(ADDRMODES_SOURCE_DIR "/debian/control");
+    return std::regex_search(control, m, std::regex("(^|\n)" + name + ": ([^\n]*)"))
+               ? m[2].str()
+               : std::string();
+}
+
 class Package : public testing::Test {
   protected:
     void SetUp() override {
         CommandResult arch = run_command("dpkg --print-architecture");
         ASSERT_EQ(arch.exit_code, 0) << arch.output;
         architecture_ = trimmed(arch.output);
-        CommandResult built = build_package(output_.path());
-        ASSERT_EQ(built.exit_code, 0) << built.output;
-        deb_ = built_package(built);
-        ASSERT_FALSE(deb_.empty()) << built.output;
+        deb_ = fixture_package();
+        ASSERT_FALSE(deb_.empty()) << "no package in " ADDRMODES_PACKAGE_DIR;
     }
 
-    std::string field(const std::string& name) const {
-        return trimmed(run_command("dpkg-deb -f " + shell_quote(deb_) + " " + name).output);
+    std::string field(const std::string& name) const { return field_of(deb_, name); }
+
+    static std::string field_of(const std::string& deb, const std::string& name) {
+        return trimmed(run_command("dpkg-deb -f " + shell_quote(deb) + " " + name).output);
     }
 
-    ScratchDirectory output_;
+    // The package unpacked into `directory`; its program's path.
+    std::string unpack(const ScratchDirectory& directory) const {
+        CommandResult unpacked =
+            run_command("dpkg-deb -x " + shell_quote(deb_) + " " + shell_quote(directory.path()));
+        EXPECT_EQ(unpacked.exit_code, 0) << unpacked.output;
+        return directory.path() + "/usr/libexec/addrmodes/addrmodes";
+    }
+
     std::string architecture_;
     std::string deb_;
 };
@@ -54,7 +82,8 @@ struct PackagedEntry {
 };
 
 TEST_F(Package, IsNamedByVersionAndArchitectureAndHoldsTheFilesUnderUsr) {
-    EXPECT_EQ(deb_, output_.path() + "/addrmodes_" ADDRMODES_VERSION "_" + architecture_ + ".deb");
+    EXPECT_EQ(deb_,
+              ADDRMODES_PACKAGE_DIR "/addrmodes_" ADDRMODES_VERSION "_" + architecture_ + ".deb");
     const PackagedEntry expected[] = {
         {"drwxr-xr-x", "./"},
         {"drwxr-xr-x", "./usr/"},
@@ -66,13 +95,22 @@ TEST_F(Package, IsNamedByVersionAndArchitectureAndHoldsTheFilesUnderUsr) {
         {"drwxr-xr-x", "./usr/share/"},
         {"drwxr-xr-x", "./usr/share/addrmodes/"},
         {"-rw-r--r--", "./usr/share/addrmodes/wm.h"},
+        {"drwxr-xr-x", "./usr/share/applications/"},
+        {"-rw-r--r--", "./usr/share/applications/addrmodes.desktop"},
         {"drwxr-xr-x", "./usr/share/doc/"},
         {"drwxr-xr-x", "./usr/share/doc/addrmodes/"},
         {"-rw-r--r--", "./usr/share/doc/addrmodes/changelog.gz"},
         {"-rw-r--r--", "./usr/share/doc/addrmodes/copyright"},
+        {"drwxr-xr-x", "./usr/share/icons/"},
+        {"drwxr-xr-x", "./usr/share/icons/hicolor/"},
+        {"drwxr-xr-x", "./usr/share/icons/hicolor/scalable/"},
+        {"drwxr-xr-x", "./usr/share/icons/hicolor/scalable/apps/"},
+        {"-rw-r--r--", "./usr/share/icons/hicolor/scalable/apps/addrmodes.svg"},
         {"drwxr-xr-x", "./usr/share/man/"},
         {"drwxr-xr-x", "./usr/share/man/man1/"},
         {"-rw-r--r--", "./usr/share/man/man1/addrmodes.1.gz"},
+        {"drwxr-xr-x", "./usr/share/metainfo/"},
+        {"-rw-r--r--", "./usr/share/metainfo/org.example.addrmodes.metainfo.xml"},
     };
     std::vector<std::string> want;
     for (const PackagedEntry& entry : expected)
@@ -93,38 +131,45 @@ TEST_F(Package, IsNamedByVersionAndArchitectureAndHoldsTheFilesUnderUsr) {
     EXPECT_EQ(got, want);
 
     ScratchDirectory unpacked;
-    ASSERT_EQ(run_command("dpkg-deb -x " + shell_quote(deb_) + " " + shell_quote(unpacked.path()))
-                  .exit_code,
-              0);
+    const std::string program = unpack(unpacked);
     const std::string usr = unpacked.path() + "/usr";
-    EXPECT_EQ(read_file(usr + "/share/addrmodes/wm.h"),
-              read_file(ADDRMODES_SOURCE_DIR "/data/wm.h"));
+    const std::pair<const char*, const char*> copies[] = {
+        {"/share/addrmodes/wm.h", "/data/wm.h"},
+        {"/share/applications/addrmodes.desktop", "/data/addrmodes.desktop"},
+        {"/share/icons/hicolor/scalable/apps/addrmodes.svg", "/data/addrmodes.svg"},
+        {"/share/metainfo/org.example.addrmodes.metainfo.xml",
+         "/data/org.example.addrmodes.metainfo.xml"},
+        {"/share/doc/addrmodes/copyright", "/debian/copyright"},
+    };
+    for (const auto& [installed, source] : copies)
+        EXPECT_EQ(read_file(usr + installed), read_file(ADDRMODES_SOURCE_DIR + std::string(source)))
+            << installed;
     EXPECT_EQ(run_command("zcat " + shell_quote(usr + "/share/man/man1/addrmodes.1.gz")).output,
               read_file(ADDRMODES_SOURCE_DIR "/data/addrmodes.1"));
     EXPECT_EQ(run_command("zcat " + shell_quote(usr + "/share/doc/addrmodes/changelog.gz")).output,
-              read_file(ADDRMODES_SOURCE_DIR "/packaging/changelog"));
+              read_file(Changelog));
     // The licence's own text is in the copyright file.
-    std::string licence = read_file(ADDRMODES_SOURCE_DIR "/LICENSE");
-    std::string copyright = read_file(usr + "/share/doc/addrmodes/copyright");
+    const std::string licence = read_file(ADDRMODES_SOURCE_DIR "/LICENSE");
+    const std::string copyright = read_file(usr + "/share/doc/addrmodes/copyright");
     for (const char* words : {"Permission is hereby granted", "THE SOFTWARE IS PROVIDED \"AS IS\"",
                               "addrmodes developers"}) {
         EXPECT_NE(licence.find(words), std::string::npos) << words;
         EXPECT_NE(copyright.find(words), std::string::npos) << words;
     }
     // Stripped as Debian strips: no symbol table, no compiler notes.
-    CommandResult sections =
-        run_command("readelf -S -W " + shell_quote(usr + "/libexec/addrmodes/addrmodes"));
+    CommandResult sections = run_command("readelf -S -W " + shell_quote(program));
     ASSERT_EQ(sections.exit_code, 0) << sections.output;
     EXPECT_NE(sections.output.find(" .text "), std::string::npos) << sections.output;
     EXPECT_EQ(sections.output.find(" .symtab "), std::string::npos) << sections.output;
     EXPECT_EQ(sections.output.find(" .comment "), std::string::npos) << sections.output;
 }
 
+// The shared libraries that the packaged program names, each with its Debian package in Depends.
 TEST_F(Package, ControlFieldsNameItAndDependOnEveryLibraryTheProgramLoads) {
     EXPECT_EQ(field("Package"), "addrmodes");
     EXPECT_EQ(field("Version"), ADDRMODES_VERSION);
     EXPECT_EQ(field("Architecture"), architecture_);
-    EXPECT_EQ(field("Maintainer"), ADDRMODES_MAINTAINER);
+    EXPECT_EQ(field("Maintainer"), control_field("Maintainer"));
     EXPECT_EQ(field("Section"), "education");
     EXPECT_EQ(field("Priority"), "optional");
     EXPECT_TRUE(std::regex_match(field("Installed-Size"), std::regex("[1-9][0-9]*")));
@@ -132,7 +177,6 @@ TEST_F(Package, ControlFieldsNameItAndDependOnEveryLibraryTheProgramLoads) {
     ASSERT_GE(description.size(), 2u) << "a synopsis and a long description";
     EXPECT_LE(description[0].size(), 80u);
 
-    // Each shared library the program names must come from a package in Depends, with a version.
     const std::string depends = field("Depends");
     std::vector<std::string> depends_items;
     for (std::size_t start = 0; start <= depends.size();) {
@@ -140,15 +184,16 @@ TEST_F(Package, ControlFieldsNameItAndDependOnEveryLibraryTheProgramLoads) {
         depends_items.push_back(depends.substr(start, end - start));
         start = end + 2;
     }
-    CommandResult dynamic = run_command("objdump -p " + shell_quote(ADDRMODES_BINARY));
+    ScratchDirectory unpacked;
+    CommandResult dynamic = run_command("objdump -p " + shell_quote(unpack(unpacked)));
     ASSERT_EQ(dynamic.exit_code, 0) << dynamic.output;
     static const std::regex needed(R"(\s*NEEDED\s+(\S+))");
-    int libraries = 0;
+    std::set<std::string> sonames;
     for (const std::string& line : lines_of(dynamic.output)) {
         std::smatch m;
         if (!std::regex_match(line, m, needed)) continue;
-        ++libraries;
         const std::string soname = m[1].str();
+        sonames.insert(soname);
         CommandResult owners = run_command("dpkg-query -S " + shell_quote("*/" + soname));
         ASSERT_EQ(owners.exit_code, 0) << soname << ": " << owners.output;
         bool depended_on = false;
@@ -164,24 +209,105 @@ TEST_F(Package, ControlFieldsNameItAndDependOnEveryLibraryTheProgramLoads) {
         EXPECT_TRUE(depended_on) << soname << " (" << trimmed(owners.output)
                                  << ") is not in Depends: " << depends;
     }
-    EXPECT_GT(libraries, 0) << dynamic.output;
+    EXPECT_TRUE(sonames.count("libc.so.6")) << dynamic.output;
+    // The C++ run time is Debian's, loaded from libstdc++6 (so that its security fixes reach the
+    // program), not a copy linked in.
+    EXPECT_TRUE(sonames.count("libstdc++.so.6")) << dynamic.output;
+    EXPECT_TRUE(
+        std::any_of(depends_items.begin(), depends_items.end(),
+                    [](const std::string& item) { return item.rfind("libstdc++6 (>= ", 0) == 0; }))
+        << depends;
 }
 
-// Same sources, same package: the time stamps come from the changelog, compressed files carry no
-// name or time.
-TEST_F(Package, BuiltTwiceIsTheSameFile) {
+// hardening-check finds every protection that Debian's build flags and the build's own
+// -fstack-clash-protection and -fcf-protection give. The one it cannot find on a system whose C
+// library start files carry no control-flow marking (Debian 12's do not; the linker then marks no
+// program) is control-flow integrity: there it must be the only one missing.
+TEST_F(Package, HardeningCheckFindsEveryProtection) {
+    ScratchDirectory unpacked;
+    const std::string program = unpack(unpacked);
+    CommandResult check = run_command("hardening-check --lintian " + shell_quote(program));
+    std::set<std::string> missing;
+    for (const std::string& line : lines_of(check.output))
+        if (line.find(':') != std::string::npos) missing.insert(line.substr(0, line.find(':')));
+    const bool start_files_marked = run_command("readelf -n \"$(gcc -print-file-name=Scrt1.o)\"")
+                                        .output.find("x86 feature: IBT") != std::string::npos;
+    if (!start_files_marked) missing.erase("no-cfprotection");
+    EXPECT_EQ(missing, std::set<std::string>()) << check.output;
+    const CommandResult report = run_command("hardening-check " + shell_quote(program));
+    for (const char* protection :
+         {"Position Independent Executable: yes", "Stack protected: yes",
+          "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+        EXPECT_NE(report.output.find(protection), std::string::npos) << report.output;
+}
+
+// Same sources, same package, wherever it is built: the time stamps come from the changelog, the
+// build's paths are mapped away. The build writes nothing beside the source tree.
+TEST_F(Package, BuiltTwiceIsTheSameFileAndNothingIsLeftBesideTheTree) {
+    const fs::path parent = fs::path(ADDRMODES_SOURCE_DIR).parent_path();
+    auto strays = [&parent] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(parent))
+            if (entry.path().filename().string().rfind("addrmodes_", 0) == 0)
+                found.push_back(entry.path().string());
+        return found;
+    };
+    const std::vector<std::string> before = strays();
     ScratchDirectory again;
     CommandResult built = build_package(again.path());
     ASSERT_EQ(built.exit_code, 0) << built.output;
-    std::string second = again.path() + deb_.substr(deb_.rfind('/'));
+    const std::string second = built_package(built);
+    EXPECT_EQ(second, again.path() + deb_.substr(deb_.rfind('/')));
     EXPECT_EQ(read_file(second), read_file(deb_));
     EXPECT_FALSE(read_file(deb_).empty());
+    EXPECT_EQ(strays(), before);
 }
 
-TEST_F(Package, LintianReportsNoErrors) {
-    CommandResult lintian = run_command("lintian --fail-on error " + shell_quote(deb_));
+// make deb MAINTAINER="Name <mail>" names the maintainer in the package and its changelog.
+TEST_F(Package, MaintainerNamedFromMake) {
+    const std::string maintainer = "Ada Lovelace <ada@example.com>";
+    ScratchDirectory output;
+    CommandResult built = build_package(output.path(), maintainer);
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+    const std::string deb = built_package(built);
+    EXPECT_EQ(field_of(deb, "Maintainer"), maintainer);
+    ScratchDirectory unpacked;
+    ASSERT_EQ(run_command("dpkg-deb -x " + shell_quote(deb) + " " + shell_quote(unpacked.path()))
+                  .exit_code,
+              0);
+    const std::string changelog =
+        run_command("zcat " +
+                    shell_quote(unpacked.path() + "/usr/share/doc/addrmodes/changelog.gz"))
+            .output;
+    EXPECT_NE(changelog.find("\n -- " + maintainer + "  "), std::string::npos) << changelog;
+}
+
+// lintian, pedantic and with its informational tags, reports nothing. Its temporary files (it
+// leaves mldbm-* files behind) go to a folder of the test's own.
+TEST_F(Package, LintianPedanticReportsNothing) {
+    ScratchDirectory temporary;
+    CommandResult lintian =
+        run_command("TMPDIR=" + shell_quote(temporary.path()) +
+                    " lintian --pedantic --display-info " + shell_quote(deb_) + " 2>/dev/null");
     EXPECT_EQ(lintian.exit_code, 0) << lintian.output;
-    EXPECT_FALSE(std::regex_search(lintian.output, std::regex("(^|\n)E: "))) << lintian.output;
+    EXPECT_EQ(lintian.output, "");
+}
+
+// ---- The version, whose one place is debian/changelog
+
+TEST(Version, TheBuildTheManualPageAndTheMetadataNameTheChangelogsVersionAndDate) {
+    EXPECT_EQ(changelog_field("Version"), ADDRMODES_VERSION);
+    const std::string date =
+        trimmed(run_command("date -u -d @" + changelog_field("Timestamp") + " +%F").output);
+    ASSERT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d\d-\d\d)"))) << date;
+    const std::string page = read_file(ADDRMODES_SOURCE_DIR "/data/addrmodes.1");
+    EXPECT_TRUE(std::regex_search(
+        page, std::regex("^\\.TH ADDRMODES 1 " + date + " \"addrmodes " ADDRMODES_VERSION "\"")))
+        << page.substr(0, page.find('\n'));
+    const std::string metainfo =
+        read_file(ADDRMODES_SOURCE_DIR "/data/org.example.addrmodes.metainfo.xml");
+    EXPECT_NE(metainfo.find("<release version=\"" ADDRMODES_VERSION "\" date=\"" + date + "\"/>"),
+              std::string::npos);
 }
 
 // ---- The manual page
@@ -201,20 +327,15 @@ TEST(ManualPage, PassesGroffAndMandocLint) {
     EXPECT_EQ(man.output, "") << "man -l warned";
 }
 
-// The page names this version, and the sections that say where the theory file is read, what the
-// exit codes are and where the web page comes from.
-TEST(ManualPage, NamesTheVersionAndTheSectionsItPromises) {
+// The sections that say where the theory file is read, what the exit codes are and where the web
+// page comes from.
+TEST(ManualPage, HasTheSectionsItPromises) {
     const std::string page = read_file(ManualPage);
-    EXPECT_TRUE(std::regex_search(
-        page, std::regex("^\\.TH ADDRMODES 1 \\S+ \"addrmodes " ADDRMODES_VERSION "\"")));
     for (const char* section : {".SH KEYS", ".SH TERMINALS", ".SH FILES", ".SH EXIT STATUS",
                                 ".SH DIAGNOSTICS", ".SH \"WEB PAGE\""})
         EXPECT_NE(page.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     for (const char* code : {"\n.B 1\n", "\n.B 2\n", "\n.B 64\n", "\n.B 129\n", "\n.B 255\n"})
         EXPECT_NE(page.find(code), std::string::npos) << code;
-    const std::string changelog = read_file(ADDRMODES_SOURCE_DIR "/packaging/changelog");
-    EXPECT_EQ(changelog.rfind("addrmodes (" ADDRMODES_VERSION ") ", 0), 0u)
-        << "the Debian changelog starts with this version";
 }
 
 }  // namespace

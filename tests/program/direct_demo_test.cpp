@@ -30,6 +30,9 @@ TEST_P(DirectResult, MarksTheAddressedCell) {
     EXPECT_TRUE(end.repeat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DirectResult, ::testing::Values("000", "111", "101", "010"));
+INSTANTIATE_TEST_SUITE_P(Codes, DirectResult, ::testing::Values("000", "111", "101", "010"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("Code") + info.param;
+                         });
 
 }  // namespace

@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "shell/startup.h"
+#include "tests/support/named_cases.h"
 #include "tests/support/program_runner.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -175,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"AnyKeyLeavesAPage",
                  {{Enter}, {Esc}, {Space}, {character_key(static_cast<std::uint8_t>("я"_cp[0]))}},
                  Stage::Menu}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_cases::CaseName());
 
 // ---- Theory files ----------------------------------------------------------------------------
 
@@ -307,7 +310,7 @@ TEST_P(TheoryPages, ShowTheFileAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TheoryPages, testing::ValuesIn(theory_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::CaseName());
 
 // Starts the program as start-up does, but stops when the title and theory pages return.
 void run_title_and_theory(ScriptedDevice& device, const std::string& directory) {
@@ -599,6 +602,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TooManyOpenFiles",
                   [](const ScratchDirectory& d) { d.write_file("wm.h", numbered_theory(60)); },
                   use_up_descriptors, 4, "слишком много открытых файлов", "too many open files"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_cases::CaseName());
 
 }  // namespace

@@ -14,8 +14,11 @@
 
 #include "console/cp866.h"
 #include "console/keys.h"
+#include "tests/support/named_cases.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 using Keys = std::vector<Key>;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ struct NoticeCase {
     int columns, rows;
     std::vector<std::string> lines;
 };
+
+// The size, as the test's name has it.
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+    *out << c.columns << 'x' << c.rows;
+}
 
 class SizeNotice : public ::testing::TestWithParam<NoticeCase> {};
 

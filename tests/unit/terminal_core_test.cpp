@@ -14,8 +14,11 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "tests/support/named_cases.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 // Thrown where the process would end.
 struct Exited {

@@ -18,8 +18,11 @@
 #include "console/scripted_device.h"
 #include "shell/runtime_error.h"
 #include "shell/title_and_theory.h"
+#include "tests/support/named_cases.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 // An unnamed temporary file holding `bytes`, read from its start.
 int temporary_file(const std::string& bytes) {
@@ -146,7 +149,7 @@ TEST_P(ReadTheoryLine, SplitsLinesAsTheFileIsShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReadTheoryLine, testing::ValuesIn(reader_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::CaseName());
 
 TEST(ReadTheoryLineStreams, AHugeLineCostsNoMemoryAndTheNextLineFollows) {
     constexpr off_t LineLength = off_t{64} << 20;

@@ -1,11 +1,13 @@
 // The page's terminal on screens from a projector to a small phone, in headless Chromium: it lies
 // wholly inside the viewport, grows with it, has cells of whole device pixels, follows a resize
 // and fullscreen, and draws the frame's vertical line as one straight column of pixels; the same
-// with the DOM renderer where WebGL is missing.
+// with the DOM renderer where WebGL is missing. Its first frame, drawn by the DOM renderer before
+// the WebGL renderer has loaded, stays in place when WebGL takes over.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
+import { expectScreen } from "./expectations.mjs";
 
 
 const served = useServedBuild();
@@ -112,10 +114,57 @@ describe("the terminal's size", () => {
             const full = await terminalGeometry(page);
             assertInsideViewport(full, "fullscreen");
             assert.equal(await page.getAttribute("#fullscreen", "aria-pressed"), "true");
+            // In fullscreen the controls give way to the terminal; "≡" shows them.
+            assert.equal(await page.isVisible("#fullscreen"), false);
+            await page.click("#more");
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === null);
         } finally {
             await opened.context.close();
+        }
+    });
+});
+
+describe("the first frame", () => {
+    test("is drawn by the DOM renderer before the WebGL renderer has loaded, which then takes over in the same place and size", async () => {
+        const context = await served.browser.newContext({ viewport: { width: 1366, height: 768 } });
+        try {
+            // The WebGL renderer's script is held back until the first frame has been looked at.
+            let release;
+            const held = new Promise((resolve) => { release = resolve; });
+            await context.route("**/addon-webgl.js", async (route) => {
+                await held;
+                await route.continue();
+            });
+            const page = await context.newPage();
+            await page.goto(served.server.origin + "/", { waitUntil: "commit" });
+            await page.waitForFunction(() => {
+                const state = window.addrmodesPage;
+                return state && state.keyWaits > 0 && state.writesPending === 0;
+            });
+            await page.evaluate(() => new Promise((resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            const first = await terminalGeometry(page);
+            assert.equal(first.renderer, "dom");
+            assert.equal(await page.evaluate(() => window.addrmodesPage.settled), false);
+            await expectScreen(page, "title");
+            assertInsideViewport(first, "the first frame");
+
+            release();
+            await page.waitForFunction(() => window.addrmodesPage.settled);
+            const settled = await terminalGeometry(page);
+            assert.equal(settled.renderer, "webgl");
+            await expectScreen(page, "title");
+            // The same whole cell (the DOM renderer's to within its 1/100 pixel), so the same
+            // place and, to within a pixel over the 80 cells, the same size: no jump.
+            assert.equal(Math.round(first.cell.width), settled.cell.width);
+            assert.equal(first.cell.height, settled.cell.height);
+            assert.equal(first.box.left, settled.box.left);
+            assert.equal(first.box.top, settled.box.top);
+            assert.ok(Math.abs(first.box.width - settled.box.width) < 1, `${first.box.width} then ${settled.box.width}`);
+            assert.equal(first.box.height, settled.box.height);
+        } finally {
+            await context.close();
         }
     });
 });
@@ -200,4 +249,107 @@ describe("the frame's vertical lines", () => {
             await dense.close();
         }
     });
+});
+
+// In cells a few pixels wide the DOM renderer's line is smoothed over two pixels: there the
+// line of column 1 must have the same pixels in every row of pixels from screen row 2 to row 23,
+// and be there (its pixels nearer PC yellow than the blue around it).
+async function assertEvenFrameLine(page) {
+    const { box, cell } = await terminalGeometry(page);
+    const shot = decodePng(await page.screenshot({
+        clip: { x: box.left, y: box.top, width: box.width, height: box.height },
+    }));
+    const width = Math.ceil(cell.width);
+    const profiles = new Set();
+    for (let y = cell.height; y < 23 * cell.height; y++) {
+        const pixels = [];
+        for (let x = 0; x < width; x++) pixels.push(shot.pixel(x, y).join("/"));
+        profiles.add(pixels.join(" "));
+    }
+    assert.equal(profiles.size, 1, `column 1, the pixels by row: ${[...profiles].join(" | ")}`);
+    const [profile] = profiles;
+    assert.ok(profile.split(" ").some((pixel) => Number(pixel.split("/")[0]) > 60), `no line in ${profile}`);
+}
+
+// The DOM renderer's rows are as tall as the cell, which is the glyph box rounded up to device
+// pixels (and taller where the height leaves room): at small cells too, the frame's line runs on
+// from row to row with no dim pixel between.
+describe("the frame's vertical line, drawn by the DOM renderer in small cells", () => {
+    for (const [width, height, cell] of [[400, 220, "4x8"], [400, 300, "4x9"], [600, 400, "6x12"]]) {
+        test(`is one straight column of pixels in ${cell} cells (${width}x${height})`, async () => {
+            const opened = await openPage(served.browser, served.server.origin,
+                                          { viewport: { width, height }, initScript: withoutWebgl });
+            try {
+                await showMenu(opened.page);
+                const geometry = await terminalGeometry(opened.page);
+                assert.equal(geometry.renderer, "dom");
+                assert.equal(`${Math.round(geometry.cell.width)}x${geometry.cell.height}`, cell);
+                await assertEvenFrameLine(opened.page);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});
+
+// A screen of 3 device pixels per CSS pixel, as Chromium shows it on one: xterm.js gives the
+// canvas the CSS size of its pixels over 3, rounded, so the page takes cells whose screen is
+// whole CSS pixels both ways, and the canvas is shown at exactly its own pixel size.
+test("on a screen of density 3 the canvas is shown at its own pixel size, the frame's lines whole", async () => {
+    const dense = await launchBrowser({ args: ["--force-device-scale-factor=3", "--window-size=800,600"] });
+    try {
+        const opened = await openPage(dense, served.server.origin, { viewport: null });
+        try {
+            await showMenu(opened.page);
+            const geometry = await terminalGeometry(opened.page);
+            assert.equal(geometry.dpr, 3);
+            assert.equal(geometry.renderer, "webgl");
+            const canvas = await opened.page.evaluate(() => {
+                const element = window.term.element.querySelector("canvas");
+                return { width: element.width, height: element.height,
+                         cssWidth: parseFloat(element.style.width), cssHeight: parseFloat(element.style.height) };
+            });
+            assert.deepEqual(canvas, {
+                width: 80 * geometry.cell.width, height: 25 * geometry.cell.height,
+                cssWidth: (80 * geometry.cell.width) / 3, cssHeight: (25 * geometry.cell.height) / 3,
+            });
+            assertInsideViewport(geometry, "density 3");
+            await assertStraightFrameLines(opened.page, [1, 80]);
+        } finally {
+            await opened.context.close();
+        }
+    } finally {
+        await dense.close();
+    }
+});
+
+test("in fullscreen on a 1920x1080 projector the terminal takes the whole height, the bars give way", async () => {
+    const opened = await openPage(served.browser, served.server.origin, { viewport: { width: 1920, height: 1080 } });
+    const { page } = opened;
+    try {
+        await waitForProgram(page, 0);
+        const before = await terminalGeometry(page);
+        await page.click("#fullscreen");
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        await page.waitForFunction((height) =>
+            window.term.element.querySelector(".xterm-screen").getBoundingClientRect().height > height, before.box.height);
+        const full = await terminalGeometry(page);
+        assertInsideViewport(full, "fullscreen");
+        // Not one more row of cells would fit.
+        const cellHeight = full.cell.height / full.dpr;
+        assert.ok(full.box.height > 1080 - cellHeight, `a terminal ${full.box.height} px high`);
+        for (const part of ["#tools h1", "#save-picture", "#fullscreen", "#keys-toggle"])
+            assert.equal(await page.isVisible(part), false, `${part} in fullscreen`);
+        // The status line stays for a screen reader, in no room of its own.
+        const status = await page.evaluate(() => document.getElementById("status").getBoundingClientRect());
+        assert.ok(status.width <= 1 && status.height <= 1, JSON.stringify(status));
+        // "≡" shows the tools and the controls over the terminal, and hides them again.
+        await page.click("#more");
+        assert.ok(await page.isVisible("#save-picture") && await page.isVisible("#fullscreen"));
+        assert.equal(await page.getAttribute("#more", "aria-expanded"), "true");
+        await page.click("#more");
+        assert.equal(await page.isVisible("#fullscreen"), false);
+    } finally {
+        await opened.context.close();
+    }
 });

@@ -1,13 +1,17 @@
 // The one-file page (build/web/addrmodes.html) opened straight from disk, in headless Chromium:
 // no server anywhere, every request refused, and still the program runs from its title page
-// through the theory text inside the file to the menu.
+// through the theory text inside the file to the menu; what the file holds; and the same page
+// made in a browser by the function that makes it.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { gunzipSync } from "node:zlib";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { expectScreen } from "./expectations.mjs";
-import { launchBrowser, openPage, pressKey, recordTerminalInput, waitForProgram, WebDir } from "./support.mjs";
+import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, SourceDir, waitForProgram,
+         WebDir } from "./support.mjs";
 
 const OneFile = path.join(WebDir, "addrmodes.html");
 if (!existsSync(OneFile)) throw new Error(`no ${OneFile}: run make web first`);
@@ -51,14 +55,83 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.doesNotMatch(html, /<script[^>]+src=/i);
     assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
     assert.doesNotMatch(html, /sourceMappingURL/);
+    assert.ok(!/early-requests|window\.addrmodesEarly = /.test(html), "the folder page's early requests are left out");
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
-    assert.deepEqual(Buffer.from(embedded.wasm, "base64"), readFileSync(path.join(WebDir, "addrmodes.wasm")));
+    // The scripts of index.html but page.js, run in its order; page.js itself inline.
+    assert.deepEqual(embedded.scripts, ["xterm.js", "addrmodes.js", "cp866.js", "theory_text.js"]);
+    assert.ok(html.includes(readFileSync(path.join(WebDir, "page.js"), "utf8").slice(0, 2000)), "page.js inline");
+    // The large files gzip-compressed, each the folder's file once opened (a script without its
+    // source map line).
+    const folderFile = (name) => {
+        const bytes = readFileSync(path.join(WebDir, name));
+        return name.endsWith(".js") ? Buffer.from(bytes.toString("utf8").replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n")) : bytes;
+    };
+    // With what a page needs to make this file again with another theory text.
+    assert.deepEqual(Object.keys(embedded.files).sort(), [
+        "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
+        "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+    for (const [name, packed] of Object.entries(embedded.files)) {
+        const gzipped = Buffer.from(packed, "base64");
+        assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
+        assert.deepEqual(gunzipSync(gzipped), folderFile(name), name);
+    }
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
-    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")).toString("base64");
-    assert.ok(html.includes(`url("data:font/ttf;base64,${font}")`), "the font inside");
+    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
+    assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
     // With the licences of what it carries, as the folder has them beside the page.
     for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
         assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
+    }
+    // Light enough to parse fast.
+    assert.ok(statSync(OneFile).size <= 450 * 1000, `${statSync(OneFile).size} bytes`);
+});
+
+// The page with each file inside opened: the same whatever compressed it (zlib's settings differ
+// between Node.js and the browser).
+function withFilesOpened(html) {
+    return html.replace(/window\.addrmodesEmbedded = (\{.*\});/, (_, json) => {
+        const embedded = JSON.parse(json);
+        for (const [name, packed] of Object.entries(embedded.files))
+            embedded.files[name] = gunzipSync(Buffer.from(packed, "base64")).toString("base64");
+        return `window.addrmodesEmbedded = ${JSON.stringify(embedded)};`;
+    });
+}
+
+test("a browser makes the same one-file page with web/one_file_page.mjs, and it works from disk", async () => {
+    // The folder served with the maker beside it, as a page of it would have it.
+    const folder = mkdtempSync(path.join(tmpdir(), "addrmodes-one-file-"));
+    cpSync(WebDir, folder, { recursive: true });
+    cpSync(path.join(SourceDir, "web", "one_file_page.mjs"), path.join(folder, "one_file_page.mjs"));
+    const server = await serveFolder(folder);
+    try {
+        const maker = await openPage(browser, `${server.origin}/xterm-LICENSE.txt`);
+        let html;
+        try {
+            html = await maker.page.evaluate(async () => {
+                const { oneFilePage } = await import("/one_file_page.mjs");
+                return oneFilePage(async (name) => {
+                    const response = await fetch(`/${name}`);
+                    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+                });
+            });
+        } finally {
+            await maker.context.close();
+        }
+        assert.equal(withFilesOpened(html), withFilesOpened(readFileSync(OneFile, "utf8")));
+        const made = path.join(folder, "made.html");
+        writeFileSync(made, html);
+        const opened = await openPage(browser, pathToFileURL(made).href);
+        try {
+            await waitForProgram(opened.page, 0);
+            await expectScreen(opened.page, "title");
+            assert.deepEqual(opened.outside, []);
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    } finally {
+        await server.close();
+        rmSync(folder, { recursive: true, force: true });
     }
 });

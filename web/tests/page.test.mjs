@@ -9,7 +9,12 @@ import path from "node:path";
 import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
          SourceDir, waitForProgram, WebDir } from "./support.mjs";
-import { cmapCodePoints, screenGlyphs } from "./font.mjs";
+import { cmapCodePoints } from "./font.mjs";
+import { screenGlyphs } from "../font_glyphs.mjs";
+import { decodePng } from "./png.mjs";
+
+// The font the page's is cut from (Debian's fonts-dejavu-core).
+const WebFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 if (!existsSync(path.join(WebDir, "addrmodes.wasm")))
     throw new Error(`no web build in ${WebDir}: run make web first`);
@@ -62,7 +67,7 @@ async function pageStatus(page) {
         state: window.addrmodesPage.state,
         exitCode: window.addrmodesPage.exitCode,
         status: document.getElementById("status").textContent,
-        restartShown: !document.getElementById("restart").hidden,
+        restartShown: !document.getElementById("end-notice").hidden,
     }));
 }
 
@@ -159,20 +164,87 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.ttf", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
+                                       "/cp866.js", "/page.css", "/page.js", "/theory_text.js", "/wm.h", "/xterm.css",
+                                       "/xterm.js"]);
         } finally {
             await opened.context.close();
         }
     });
 
-    test("its font has a glyph for each of the 256 code page 866 bytes", () => {
+    test("its font holds every glyph the console can send and every character of its own texts", () => {
+        // The console sends each screen byte as its glyph of the code page 866 table.
         const glyphs = screenGlyphs(readFileSync(path.join(SourceDir, "console", "cp866.h"), "utf8"));
         assert.equal(glyphs.length, 256);
-        const covered = cmapCodePoints(readFileSync(path.join(WebDir, "DejaVuSansMono.ttf")));
-        const missing = glyphs.filter((ch) => !covered(ch.codePointAt(0)));
-        assert.deepEqual(missing, []);
-        // The check itself can fail: the font has nothing for a code point of a private use area.
+        const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2"));
+        const covered = cmapCodePoints(font);
+        assert.deepEqual(glyphs.filter((ch) => !covered(ch.codePointAt(0))), []);
+        // The page's labels, and the status line's messages, in the same font.
+        const own = [...new Set(["index.html", "page.js"].map((name) =>
+            readFileSync(path.join(SourceDir, "web", name), "utf8")).join(""))].filter((ch) => ch > " ");
+        assert.ok(own.includes("↑") && own.includes("З"), "the page's texts read");
+        assert.deepEqual(own.filter((ch) => !covered(ch.codePointAt(0))), []);
+        // The check itself can fail: the subset has nothing for characters the page never shows,
+        // which the full font has.
+        const full = cmapCodePoints(readFileSync(WebFontSource));
+        assert.equal(full(0x2603), true);
+        assert.equal(covered(0x2603), false);
         assert.equal(covered(0xE000), false);
+    });
+
+    test("saves a picture of the screen as a PNG at its shown size, cell for cell as shown", async () => {
+        const opened = await openPage(browser, withTheory.origin);
+        const { page } = opened;
+        try {
+            await recordTerminalInput(page);
+            await waitForProgram(page, 0);
+            for (const key of ["Space", "Space", "Space", "Space", "Down"]) await pressKey(page, key);
+            await expectScreen(page, "menu, bar on item 2");
+            await page.waitForFunction(() => window.addrmodesPage.settled);
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+            const { cell, box } = await page.evaluate(() => {
+                const screen = window.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+                return { cell: window.term._core._renderService.dimensions.device.cell,
+                         box: { x: screen.left, y: screen.top, width: screen.width, height: screen.height } };
+            });
+            // The screen as shown, before the button takes the focus (and the page's hint shows).
+            const shot = decodePng(await page.screenshot({ clip: box }));
+            const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-picture")]);
+            assert.equal(download.suggestedFilename(), "addrmodes-screen.png");
+            const picture = decodePng(readFileSync(await download.path()));
+            assert.deepEqual([picture.width, picture.height], [80 * cell.width, 25 * cell.height]);
+            const boxDrawing = (await readScreen(page)).cells.flat().map((c) => /[\u2500-\u257f]/.test(c.ch));
+            // Each cell's commonest colour (its background), whether anything else is drawn in it
+            // (a glyph) and whether some of it is PC yellow, in the picture and on the screen. The
+            // WebGL renderer draws its own lines for the box-drawing characters, the picture the
+            // font's: for those, the yellow.
+            const cellsOf = (image) => {
+                const cells = [];
+                for (let row = 0; row < 25; row++)
+                    for (let column = 0; column < 80; column++) {
+                        const counts = new Map();
+                        for (let y = row * cell.height; y < (row + 1) * cell.height; y++)
+                            for (let x = column * cell.width; x < (column + 1) * cell.width; x++) {
+                                const colour = image.pixel(x, y).join(",");
+                                counts.set(colour, (counts.get(colour) ?? 0) + 1);
+                            }
+                        const [background, count] = [...counts].sort((a, b) => b[1] - a[1])[0];
+                        const yellow = [...counts.keys()].some((colour) => colour === "255,255,85");
+                        const k = cells.length;
+                        cells.push(boxDrawing[k] ? { yellow } : { background, inked: count < cell.width * cell.height });
+                    }
+                return cells;
+            };
+            const inPicture = cellsOf(picture), onScreen = cellsOf(shot);
+            const differing = inPicture.map((c, k) => [c, onScreen[k], k])
+                .filter(([a, b]) => JSON.stringify(a) !== JSON.stringify(b))
+                .map(([a, b, k]) => `(${(k % 80) + 1}, ${Math.floor(k / 80) + 1}): ${JSON.stringify(a)} / ${JSON.stringify(b)}`);
+            assert.deepEqual(differing, []);
+            // The bar is there: the second item's cells on PC blue.
+            assert.equal(inPicture[8 * 80 + 12].background, "0,0,170");
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
     });
 });

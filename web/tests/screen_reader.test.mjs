@@ -1,14 +1,21 @@
-// The page's screen-reader mode, in headless Chromium: with it on, the browser's accessibility
-// tree holds the rows of the screen (the menu's captions among them) and the keys work as before;
-// with it off, the drawn terminal gives a screen reader nothing to read.
-import { test } from "node:test";
+// The page for a screen reader, in headless Chromium: in screen-reader mode the browser's
+// accessibility tree holds the screen's text without the frame's box-drawing characters, the row
+// under the menu's bar marked as current; after each key the rows that changed are announced,
+// politely; the mode is remembered; xterm.js's own words are Russian; and axe-core finds nothing
+// wrong on a desktop or a phone, with the mode off or on.
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { readFileSync } from "node:fs";
 import { expectScreen } from "./expectations.mjs";
-import { openPage, pressKey, toMenu, useServedBuild } from "./support.mjs";
+import { openPage, pressKey, recordTerminalInput, toMenu, useServedBuild, waitForProgram } from "./support.mjs";
 
 const MenuCaptions = ["Прямая адресация", "Косвенная регистровая адресация",
                       "Индексная регистровая адресация", "Относительная адресация по методу совмещения",
                       "Относительно - индексная адресация"];
+const BoxDrawing = /[\u2500-\u257f]/;
+const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const AxeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const served = useServedBuild();
 
@@ -28,44 +35,143 @@ async function accessibleTexts(opened) {
 
 const holdsCaption = (texts, caption) => texts.some((text) => text.includes(caption));
 
-test("with the screen-reader mode on, the accessibility tree holds the menu's captions", async () => {
+// The screen's text as the page offers it: its shown rows, and which of them is current.
+const offeredRows = (page) => page.evaluate(() =>
+    [...document.querySelectorAll("#screen-text li")].filter((item) => !item.hidden)
+        .map((item) => ({ text: item.textContent, current: item.getAttribute("aria-current") === "true" })));
+
+const announced = (page) => page.evaluate(() =>
+    [...document.querySelectorAll("#screen-changes p")].map((line) => line.textContent));
+
+async function turnOn(page) {
+    await page.waitForFunction(() => window.term);
+    await page.check("#screen-reader");
+    await page.focus(".xterm-helper-textarea");
+}
+
+describe("screen-reader mode", () => {
+    test("offers the screen's text without box-drawing characters and announces what each key changed", async () => {
+        const opened = await openPage(served.browser, served.server.origin);
+        const { page } = opened;
+        try {
+            await turnOn(page);
+            // Remembered, the mode is on from the start: the first page is announced as it appears.
+            await page.reload();
+            await recordTerminalInput(page);
+            await waitForProgram(page, 0);
+            assert.ok((await announced(page)).includes("НОРИС"), (await announced(page)).join(" | "));
+            await pressKey(page, "Space");
+            // A page turn: the new page's rows, not "too much output".
+            const theory = await announced(page);
+            assert.ok(theory.length >= 15, theory.join(" | "));
+            assert.ok(!theory.includes("НОРИС"));
+            for (const key of ["Space", "Space", "Space"]) await pressKey(page, key);
+            await expectScreen(page, "menu");
+            const rows = await offeredRows(page);
+            for (const caption of MenuCaptions)
+                assert.ok(rows.some((row) => row.text === caption), `"${caption}" offered as a row`);
+            assert.deepEqual(rows.filter((row) => BoxDrawing.test(row.text)), []);
+            // The framed words keep their own text: "Меню" and "Выход Alt+X" stand alone.
+            assert.ok(rows.some((row) => row.text === "Меню"));
+            assert.ok(rows.some((row) => row.text === "Выход Alt+X"));
+            assert.deepEqual(rows.filter((row) => row.current).map((row) => row.text), [MenuCaptions[0]]);
+            // The browser gives the rows to assistive technology.
+            const texts = await accessibleTexts(opened);
+            for (const caption of MenuCaptions) assert.ok(holdsCaption(texts, caption), caption);
+            assert.deepEqual(texts.filter((text) => BoxDrawing.test(text)), []);
+
+            // Down: the bar moves; the item it moved to is announced, the one it left is not.
+            await pressKey(page, "Down");
+            assert.deepEqual(await announced(page), [MenuCaptions[1]]);
+            assert.deepEqual((await offeredRows(page)).filter((row) => row.current).map((row) => row.text),
+                             [MenuCaptions[1]]);
+            // Enter opens the demonstration: its rows are announced; then a digit typed in the
+            // code field announces the row of the field alone.
+            await pressKey(page, "Enter");
+            await expectScreen(page, "indirect register addressing, entry");
+            await pressKey(page, "1");
+            const digit = await announced(page);
+            assert.equal(digit.length, 1, digit.join(" | "));
+            assert.match(digit[0], /^Регистр команд:.* 1( |$)/);
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("is remembered across a reload, and offers nothing while off", async () => {
+        const opened = await openPage(served.browser, served.server.origin);
+        const { page } = opened;
+        try {
+            assert.equal(await page.isChecked("#screen-reader"), false);
+            await toMenu(page);
+            let texts = await accessibleTexts(opened);
+            for (const caption of MenuCaptions) assert.ok(!holdsCaption(texts, caption), caption);
+            // The control is there to be found: it has an accessible name.
+            assert.ok(texts.some((text) => text.includes("Для диктора")), texts.join(" | "));
+
+            await turnOn(page);
+            await page.reload();
+            await toMenu(page);
+            assert.equal(await page.isChecked("#screen-reader"), true);
+            texts = await accessibleTexts(opened);
+            for (const caption of MenuCaptions) assert.ok(holdsCaption(texts, caption), caption);
+
+            await page.uncheck("#screen-reader");
+            await page.reload();
+            await toMenu(page);
+            assert.equal(await page.isChecked("#screen-reader"), false);
+            texts = await accessibleTexts(opened);
+            for (const caption of MenuCaptions) assert.ok(!holdsCaption(texts, caption), caption);
+        } finally {
+            await opened.context.close();
+        }
+    });
+});
+
+test("the terminal is a region with a Russian name, and xterm.js's own words are Russian", async () => {
     const opened = await openPage(served.browser, served.server.origin);
     const { page } = opened;
     try {
-        await page.waitForFunction(() => window.term);
-        await page.check("#screen-reader");
-        assert.equal(await page.evaluate(() => window.term.options.screenReaderMode), true);
-        await toMenu(page);
-        // xterm.js fills its accessibility tree a little after the rows are drawn: wait for all of them.
-        await page.waitForFunction((captions) => {
-            const tree = document.querySelector(".xterm-accessibility-tree")?.textContent ?? "";
-            return captions.every((caption) => tree.includes(caption));
-        }, MenuCaptions);
-        const texts = await accessibleTexts(opened);
-        for (const caption of MenuCaptions)
-            assert.ok(holdsCaption(texts, caption), `"${caption}" in the accessibility tree`);
-        // The keys work as before: Down and Enter open the second demonstration.
-        await page.focus(".xterm-helper-textarea");
-        await pressKey(page, "Down");
-        await pressKey(page, "Enter");
-        await expectScreen(page, "indirect register addressing, entry");
-        assert.deepEqual(opened.consoleErrors, []);
+        await waitForProgram(page, 0);
+        const names = await page.evaluate(() => ({
+            region: [document.getElementById("terminal").getAttribute("role"),
+                     document.getElementById("terminal").getAttribute("aria-label")],
+            input: window.term.textarea.getAttribute("aria-label"),
+            strings: [Terminal.strings.promptLabel, Terminal.strings.tooMuchOutput],
+        }));
+        assert.equal(names.region[0], "region");
+        assert.match(names.region[1], /^Экран программы/);
+        assert.match(names.input, /^Ввод для программы/);
+        for (const text of names.strings) assert.match(text, /^[А-Яа-я]/, text);
     } finally {
         await opened.context.close();
     }
 });
 
-test("with the screen-reader mode off, as the page starts, the tree holds no row of the screen", async () => {
-    const opened = await openPage(served.browser, served.server.origin);
-    const { page } = opened;
-    try {
-        assert.equal(await page.isChecked("#screen-reader"), false);
-        await toMenu(page);
-        const texts = await accessibleTexts(opened);
-        for (const caption of MenuCaptions) assert.ok(!holdsCaption(texts, caption), caption);
-        // The control is there to be found: it has an accessible name.
-        assert.ok(texts.some((text) => text.includes("Для диктора")), texts.join(" | "));
-    } finally {
-        await opened.context.close();
+describe("axe-core", () => {
+    for (const [device, options] of [["a desktop", {}], ["a phone", Phone]]) {
+        for (const mode of ["off", "on"]) {
+            test(`finds nothing on ${device}, screen-reader mode ${mode}, at the menu and after the end`, async () => {
+                const opened = await openPage(served.browser, served.server.origin, options);
+                const { page } = opened;
+                try {
+                    if (mode === "on") await turnOn(page);
+                    await toMenu(page);
+                    await page.addScriptTag({ content: AxeSource });
+                    const check = async (where) => {
+                        const { violations, passes } = await page.evaluate(() => window.axe.run(document));
+                        assert.ok(passes.length > 10, "axe-core checked the page");
+                        assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`),
+                                         [], where);
+                    };
+                    await check("at the menu");
+                    for (const key of ["Alt+X", "y"]) await pressKey(page, key);
+                    await check("after the end");
+                } finally {
+                    await opened.context.close();
+                }
+            });
+        }
     }
 });

@@ -15,9 +15,11 @@ export const WebDir = path.join(SourceDir, "build", "web");
 const ContentTypes = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
+    ".mjs": "text/javascript; charset=utf-8",
     ".css": "text/css; charset=utf-8",
     ".wasm": "application/wasm",
     ".ttf": "font/ttf",
+    ".woff2": "font/woff2",
     ".txt": "text/plain; charset=utf-8",
 };
 
@@ -172,13 +174,15 @@ export async function recordTerminalInput(page) {
     });
 }
 
-// Waits until the program waits for a key once more than `waits` times, or has ended, and the
-// terminal has taken in all it was sent.
+// Waits until the program waits for a key once more than `waits` times, or has ended, the
+// terminal has taken in all it was sent, and its renderer is the one that stays (the WebGL
+// renderer comes in after the first frame).
 export async function waitForProgram(page, waits) {
     await page.waitForFunction(
         (before) => {
             const state = window.addrmodesPage;
-            return (state.keyWaits > before || state.state === "ended") && state.writesPending === 0;
+            return (state.keyWaits > before || state.state === "ended") && state.writesPending === 0 &&
+                state.settled;
         },
         waits, { timeout: 20000 });
 }

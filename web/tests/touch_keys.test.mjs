@@ -168,3 +168,150 @@ describe("a run by taps alone", () => {
         }
     });
 });
+
+const rectOf = (page, selector) => page.evaluate((s) => {
+    const { left, top, right, bottom, width, height } = document.querySelector(s).getBoundingClientRect();
+    return { left, top, right, bottom, width, height };
+}, selector);
+const inView = (box, viewport) => box.left >= 0 && box.top >= 0 && box.right <= viewport.width + 0.01 &&
+    box.bottom <= viewport.height + 0.01;
+
+// Phones held on their side, with the on-screen keys that touch screens show.
+const Landscape = [[844, 390, 3], [667, 375, 2], [568, 320, 2]].map(([width, height, dpr]) =>
+    [`${width}x${height}`, { viewport: { width, height }, deviceScaleFactor: dpr, hasTouch: true, isMobile: true }]);
+
+describe("a phone on its side", () => {
+    for (const [name, device] of Landscape) {
+        test(`${name}: the terminal fills at least 85 % of the height, in view, the keys beside it`, async () => {
+            const opened = await openPage(served.browser, served.server.origin, device);
+            const { page } = opened;
+            try {
+                await waitForProgram(page, 0);
+                const layout = await keysLayout(page);
+                assert.ok(layout.shown);
+                const { terminal, viewport } = layout;
+                assert.ok(terminal.height >= 0.85 * viewport.height, `${terminal.height} of ${viewport.height}`);
+                assert.ok(inView(terminal, viewport), JSON.stringify(terminal));
+                for (const key of layout.keys) {
+                    assert.ok(key.width >= 44 && key.height >= 44, `${key.key}: ${key.width}x${key.height}`);
+                    assert.ok(!overlap(key, terminal), `${key.key} covers the terminal`);
+                    assert.ok(inView(key, viewport), `${key.key} is out of view`);
+                }
+                // Turning back would not make it larger: no hint.
+                assert.equal(await page.isVisible("#rotate-hint"), false);
+                // The page's buttons are behind "≡", which stays clear of the terminal too.
+                const more = await rectOf(page, "#more");
+                assert.ok(inView(more, viewport) && !overlap(more, terminal) && more.width >= 44 && more.height >= 44);
+                assert.equal(await page.isVisible("#fullscreen"), false);
+                await page.tap("#more");
+                assert.ok(await page.isVisible("#fullscreen") && await page.isVisible("#open-text"));
+                await page.tap("#more");
+                assert.equal(await page.isVisible("#open-text"), false);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});
+
+describe("the hint to turn the device", () => {
+    // Shown only where the terminal would be larger on the device's other side.
+    const cases = [
+        ["a phone upright", Phone, true],
+        ["a small phone upright", SmallPhone, true],
+        ["a phone on its side", Landscape[0][1], false],
+        ["an upright screen nearly square, its keys shown", { viewport: { width: 500, height: 560 }, hasTouch: true,
+                                                                 isMobile: true }, true],
+        ["the same screen with its keys hidden, which turned gives no larger terminal",
+         { viewport: { width: 500, height: 560 }, hasTouch: true, isMobile: true, hideKeys: true }, false],
+        ["a desktop without a touch screen, upright", { viewport: { width: 700, height: 1000 } }, false],
+    ];
+    for (const [name, { hideKeys, ...device }, shown] of cases) {
+        test(`${shown ? "shown" : "not shown"} on ${name}`, async () => {
+            const opened = await openPage(served.browser, served.server.origin, device);
+            try {
+                await waitForProgram(opened.page, 0);
+                if (hideKeys) await opened.page.tap("#keys-toggle");
+                assert.equal(await opened.page.isVisible("#rotate-hint"), shown);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});
+
+// Every control of the page where a finger can reach it: the buttons and the screen-reader
+// switch's label, shown or behind "≡".
+async function controlSizes(page) {
+    return page.evaluate(() => [...document.querySelectorAll("button, label")]
+        .filter((element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden")
+        .map((element) => {
+            const { width, height } = element.getBoundingClientRect();
+            return { control: element.id || element.dataset.key || element.textContent.trim(), width, height };
+        }));
+}
+
+describe("the controls on a touch screen", () => {
+    for (const [name, device] of [["a phone", Phone], ["a small phone", SmallPhone], ...Landscape.slice(0, 1)]) {
+        test(`on ${name}: every control at least 44x44, the device keyboard a toggle`, async () => {
+            const opened = await openPage(served.browser, served.server.origin, device);
+            const { page } = opened;
+            try {
+                await waitForProgram(page, 0);
+                if (await page.isVisible("#more")) await page.tap("#more");
+                const controls = await controlSizes(page);
+                assert.ok(controls.length >= 18, JSON.stringify(controls));
+                for (const { control, width, height } of controls)
+                    assert.ok(width >= 44 && height >= 44, `${control}: ${width}x${height}`);
+                // "Клавиатура" opens the device's keyboard and closes it again.
+                assert.equal(await page.getAttribute("#phone-keyboard", "aria-pressed"), "false");
+                await page.tap("#phone-keyboard");
+                assert.equal(await page.getAttribute("#phone-keyboard", "aria-pressed"), "true");
+                assert.equal((await keysLayout(page)).inputMode, null);
+                await page.tap("#phone-keyboard");
+                assert.equal(await page.getAttribute("#phone-keyboard", "aria-pressed"), "false");
+                assert.equal((await keysLayout(page)).inputMode, "none");
+                assert.equal(await page.evaluate(() => document.activeElement === window.term.textarea), true);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});
+
+describe("the end of the program", () => {
+    for (const [name, device] of [["a desktop", {}], ["a phone", Phone], ["a phone on its side", Landscape[2][1]]]) {
+        test(`on ${name}: said over the terminal with the exit code, "Запустить снова" in view, clear of the keys`, async () => {
+            const opened = await openPage(served.browser, served.server.origin, device);
+            const { page } = opened;
+            try {
+                await recordTerminalInput(page);
+                await waitForProgram(page, 0);
+                await page.focus(".xterm-helper-textarea");
+                for (const key of ["Space", "Space", "Space", "Space", "Alt+x", "y"]) {
+                    const waits = await page.evaluate(() => window.addrmodesPage.keyWaits);
+                    await page.keyboard.press(key);
+                    await waitForProgram(page, waits);
+                }
+                const layout = await keysLayout(page);
+                const notice = await rectOf(page, "#end-notice");
+                const restart = await rectOf(page, "#restart");
+                assert.match(await page.textContent("#end-notice"), /Программа завершена, код выхода 1/);
+                assert.ok(await page.isVisible("#restart"));
+                const { terminal, viewport } = layout;
+                assert.ok(notice.left >= terminal.left - 0.5 && notice.right <= terminal.right + 0.5 &&
+                          notice.top >= terminal.top - 0.5 && notice.bottom <= terminal.bottom + 0.5,
+                          `the notice ${JSON.stringify(notice)} over the terminal ${JSON.stringify(terminal)}`);
+                assert.ok(inView(restart, viewport));
+                for (const key of layout.shown ? layout.keys : []) assert.ok(!overlap(key, restart), key.key);
+                if (device.hasTouch) assert.ok(restart.width >= 44 && restart.height >= 44);
+                assert.equal(await page.evaluate(() => document.activeElement.id), "restart");
+                await page.click("#restart");
+                await page.waitForFunction(() => window.addrmodesPage.state === "running");
+                assert.equal(await page.isVisible("#end-notice"), false);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
+});

@@ -1,0 +1,47 @@
+# make uninstall: cmake -DADDRMODES_PREFIX=PREFIX -P packaging/uninstall.cmake, with DESTDIR in the
+# environment as for make install. Removes the files that the record of the installation into
+# DESTDIR/PREFIX names (written by packaging/install_directories.cmake), the record itself, and
+# then the directories the installation made, deepest first, where they are left empty. Nothing
+# else is touched; it needs no build directory.
+if(NOT DEFINED ADDRMODES_PREFIX OR ADDRMODES_PREFIX STREQUAL "")
+  message(FATAL_ERROR "usage: cmake -DADDRMODES_PREFIX=PREFIX -P uninstall.cmake")
+endif()
+set(root "$ENV{DESTDIR}${ADDRMODES_PREFIX}")
+set(record "${root}/share/addrmodes/installed-files.txt")
+if(NOT EXISTS "${record}")
+  message(STATUS "addrmodes is not installed in ${root} (no ${record})")
+  return()
+endif()
+
+file(STRINGS "${record}" lines)
+set(directories "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^(file|directory) (.+)$")
+    message(FATAL_ERROR "${record}: not a line of the record: ${line}")
+  endif()
+  set(kind "${CMAKE_MATCH_1}")
+  set(path "${root}/${CMAKE_MATCH_2}")
+  if(path MATCHES "/\\.\\.(/|$)")
+    message(FATAL_ERROR "${record}: a path outside the prefix: ${line}")
+  endif()
+  if(kind STREQUAL "directory")
+    list(APPEND directories "${path}")
+  elseif(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+  endif()
+endforeach()
+file(REMOVE "${record}")
+
+# Deepest first: a directory's own directories come before it in reverse order.
+list(SORT directories)
+list(REVERSE directories)
+foreach(path IN LISTS directories)
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    file(GLOB entries LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+    if(entries STREQUAL "")
+      message(STATUS "Removing: ${path}/")
+      file(REMOVE_RECURSE "${path}")
+    endif()
+  endif()
+endforeach()

@@ -1,0 +1,128 @@
+// The one-file page: the page of the web build's folder as one HTML file that works opened straight
+// from disk, with no server and no network. It uses only what browsers and Node.js both have
+// (CompressionStream, Blob, Response, TextDecoder, btoa), so a page can make it too; the command
+// web/one_file.mjs makes build/web/addrmodes.html with it.
+//
+// What the file holds, in the order of index.html:
+// - the style sheets inline, each font they name as a data: URL;
+// - in place of index.html's early requests (<script id="early-requests">), one script setting
+//   `window.addrmodesEmbedded = { scripts, files, theoryFile }`:
+//     files: the page's other scripts (the ones index.html names but page.js, and addon-webgl.js,
+//       which page.js loads later) and the program's WebAssembly (addrmodes.wasm), by name, each
+//       gzip-compressed, then base64: page.js opens them with DecompressionStream;
+//     scripts: the names of the scripts index.html names, but page.js, which page.js runs in this
+//       order before anything else;
+//     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
+//   files holds too what the page needs to make this same file again with another theory text
+//   (its button "save the page with this text"): index.html, this module and the licences;
+// - page.js inline, where index.html names it;
+// - the licences of what the page carries, in an HTML comment at the end.
+// Each style sheet and page.js stand inline as <style data-file="NAME"> and
+// <script data-file="page.js">, so that a page can read them back: made again from what the one
+// file holds (`oneFileParts`), the one file is the same.
+// To give the file another theory text, set theoryFile in that script anew.
+
+// The files the page loads after its start, which index.html does not name.
+const LoadedLater = ["addon-webgl.js", "addrmodes.wasm", "one_file_page.mjs"];
+// The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
+export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
+// Kept inside for making the file again.
+const KeptForSaving = ["index.html", ...Licences];
+const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };
+
+export function toBase64(bytes) {
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+}
+
+export async function gzip(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("gzip"));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// A source map is of no use inside the page and would be the one thing a browser asks for.
+const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
+
+// Text that can stand inside a <script> or <style> element: nothing in it may close the element
+// or open an HTML comment.
+function inline(code, element) {
+    const escaped = code.replace(new RegExp(`</(${element})`, "gi"), "<\\/$1").replace(/<!--/g, "<\\!--");
+    if (new RegExp(`</${element}`, "i").test(escaped)) throw new Error(`cannot inline ${element}`);
+    return escaped;
+}
+
+const StyleSheet = /<link rel="stylesheet" href="([^"]+)">\n?/g;
+const Script = /<script src="([^"]+)"><\/script>\n?/g;
+const Preload = /<link rel="preload" [^>]*>\n?/g;
+const EarlyRequests = /<script id="early-requests">[\s\S]*?<\/script>\n?/;
+
+// The one-file page, as text. `read(name)` gives the bytes of a file of the page's folder
+// (a Uint8Array, or a promise of one), or null where it has none (wm.h may be missing).
+export async function oneFilePage(read) {
+    const bytes = async (name) => {
+        const file = await read(name);
+        if (file === null || file === undefined) throw new Error(`no ${name} in the page's folder`);
+        return file;
+    };
+    const text = async (name) => new TextDecoder().decode(await bytes(name));
+    const page = await text("index.html");
+
+    // Every file the page refers to must be one this knows how to put inside.
+    const known = [StyleSheet, Script, Preload].reduce((count, pattern) => count + [...page.matchAll(pattern)].length, 0);
+    if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page))
+        throw new Error("index.html refers to files this script does not know how to put inside");
+
+    const styles = new Map();
+    for (const [, name] of page.matchAll(StyleSheet)) {
+        let css = await text(name);
+        for (const [whole, font] of css.matchAll(/url\("([^":]+)"\)/g)) {
+            const type = FontTypes[font.split(".").pop()] ?? "application/octet-stream";
+            css = css.replace(whole, `url("data:${type};base64,${toBase64(await bytes(font))}")`);
+        }
+        styles.set(name, `<style data-file="${name}">\n${inline(css, "style")}\n</style>\n`);
+    }
+
+    const scripts = [...page.matchAll(Script)].map(([, name]) => name).filter((name) => name !== "page.js");
+    const files = {};
+    for (const name of [...scripts, ...LoadedLater, ...KeptForSaving]) {
+        const file = await bytes(name);
+        files[name] = toBase64(await gzip(name.endsWith(".js")
+            ? new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file))) : file));
+    }
+    const theory = await read("wm.h");
+    const embedded = { scripts, files, theoryFile: theory ? toBase64(theory) : null };
+    const pageScript = `<script data-file="page.js">\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
+
+    const licences = [];
+    for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
+
+    const html = page
+        .replace(EarlyRequests, () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n</script>\n`)
+        .replace(Preload, "")
+        .replace(StyleSheet, (_, name) => styles.get(name))
+        .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));
+    return `${html}<!--\nThe licences of the parts of this page:\n\n${licences.join("\n")}\n-->\n`;
+}
+
+// In a one-file page: `read` for `oneFilePage` from what the file holds (`embedded`, its
+// window.addrmodesEmbedded; `document`, the page), with `theoryFile` (bytes, or null) as its
+// wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
+// stay as they are.
+export function oneFileParts(embedded, document, theoryFile) {
+    const unpack = async (name) => {
+        const packed = embedded.files[name];
+        if (packed === undefined) return null;
+        const binary = atob(packed);
+        const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
+        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    };
+    return async (name) => {
+        if (name === "wm.h") return theoryFile;
+        const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]
+            .find((element) => element.dataset.file === name);
+        if (inlined) return new TextEncoder().encode(inlined.textContent.replace(/^\n/, "").replace(/\n$/, ""));
+        return unpack(name);
+    };
+}

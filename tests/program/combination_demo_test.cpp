@@ -1,4 +1,4 @@
-// Menu item 4, relative addressing by combination, through the scripted device: the screen cell by
+// Menu item 4, relative addressing by combination, on the scripted terminal: the screen cell by
 // cell while B and D are typed, and the marks and the combination panel for each pair of codes.
 // What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Menu item 1, direct addressing, through the scripted device: the result for each code, cell by
+// Menu item 1, direct addressing, on the scripted terminal: the result for each code, cell by
 // cell. What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Menu item 3, indexed register addressing, through the scripted device: the second prompt and
+// Menu item 3, indexed register addressing, on the scripted terminal: the second prompt and
 // field, the marks and the adder panel. What every demonstration does alike is in
 // each_demo_test.cpp.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Menu item 2, indirect register addressing, through the scripted device: the marks of the register
+// Menu item 2, indirect register addressing, on the scripted terminal: the marks of the register
 // row and of the memory row, and the upper memory rows' own bits. What every demonstration does
 // alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Start-up, the frame, the menu and the exit, through the scripted device.
+// Start-up, the frame, the menu and the exit, on the scripted terminal.
 #include "shell/menu.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,12 @@ TEST(StartUp, FrameIsYellowOnBlueAndRow25StaysBlank) {
     RunOutcome outcome = run.run();
     EXPECT_TRUE(checked);
     EXPECT_FALSE(outcome.ended);
-    EXPECT_EQ(SavedVideoMode, run.device.mode_at_start);
-    ASSERT_EQ(run.device.modes_set.size(), 1u);
-    EXPECT_EQ(run.device.modes_set[0], ColourTextMode);
+    // The mode in force was the terminal as found; the terminal was taken once for the colour
+    // text mode.
+    EXPECT_EQ(SavedVideoMode, TerminalAsFound);
+    EXPECT_EQ(Screen.video_mode, ColourTextMode);
+    EXPECT_EQ(run.device.taken, 1);
+    EXPECT_EQ(run.device.given_back, 0);
 }
 
 // The menu screen, text and colour, with the bar on `selected`.
@@ -161,8 +164,11 @@ TEST(Menu, AltXThenLowerCaseYExitsWithCodeOneAndAClearedScreen) {
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.how, ProcessEnd::Restored);
-    ASSERT_EQ(run.device.modes_set.size(), 2u);
-    EXPECT_EQ(run.device.modes_set[1], run.device.mode_at_start);
+    // The mode in force at start again: the terminal cleared and given back.
+    EXPECT_EQ(Screen.video_mode, TerminalAsFound);
+    EXPECT_EQ(run.device.given_back, 1);
+    EXPECT_TRUE(
+        run.device.written().ends_with(std::string("\x1b[0m\x1b[H\x1b[2J") + RestoreSequence));
     for (const auto& row : Screen.cells)
         for (const Cell& cell : row)
             ASSERT_EQ(cell, (Cell{' ', 7}));

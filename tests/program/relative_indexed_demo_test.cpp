@@ -1,4 +1,4 @@
-// Menu item 5, relative-indexed addressing, through the scripted device: the screen cell by cell
+// Menu item 5, relative-indexed addressing, on the scripted terminal: the screen cell by cell
 // while B, X and D are typed, the marks and the three-input adder for each set of codes, the
 // colours after the start-up attribute is restored. What every demonstration does alike is in
 // each_demo_test.cpp.

@@ -23,7 +23,7 @@ void add_table(ScreenValues& values, const std::string& name, const BitTable<Row
 
 }  // namespace
 
-void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+void record_every_wait(ScriptedTerminal& device, std::vector<WaitMoment>& moments,
                        std::function<void()> also) {
     device.on_wait = [&moments, also = std::move(also)] {
         moments.push_back({Screen, MemoryCells, RegisterFile, IndexRegisters3, BaseRegisters7,

@@ -1,4 +1,4 @@
-// A demonstration run through the scripted device from the menu, one key per wait, with the
+// A demonstration run on the scripted terminal from the menu, one key per wait, with the
 // screen and the machine's tables kept at every wait; the demonstrations' screens of the
 // expectations file checked on a kept screen; the cursor at each wait; back at the menu.
 #pragma once
@@ -28,7 +28,7 @@ struct WaitMoment {
     bool repeat;
 };
 // Appends a WaitMoment to `moments` at every wait of `device`, then calls `also` if it is set.
-void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+void record_every_wait(ScriptedTerminal& device, std::vector<WaitMoment>& moments,
                        std::function<void()> also = {});
 
 // Leads to menu item `item` and opens it. While the menu waits, the random source is seeded with

@@ -240,6 +240,13 @@ void write_lines(int column, int row, std::initializer_list<std::string_view> li
         write_at(column, row++, line);
 }
 
+void write_placed(std::span<const PlacedText> texts) {
+    for (const PlacedText& placed : texts) {
+        set_foreground(placed.foreground);
+        write_at(placed.column, placed.row, placed.text);
+    }
+}
+
 void write_number(long n) {
     // From the last digit back; the magnitude as unsigned, so that the most negative value has one.
     char digits[24];

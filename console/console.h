@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "console/cp866.h"
@@ -99,6 +100,14 @@ void write_text(std::string_view text);
 void write_at(int column, int row, std::string_view text);
 // Lines one under another from (column, row), each with `move_to` and `write_text`.
 void write_lines(int column, int row, std::initializer_list<std::string_view> lines);
+// A text at a window position in a foreground colour: how a fixed screen lists its texts.
+struct PlacedText {
+    int column, row;
+    std::string_view text;
+    int foreground;
+};
+// Each text in turn in its foreground, on the background in force, with `write_at`.
+void write_placed(std::span<const PlacedText> texts);
 void write_char(std::uint8_t ch);
 void write_number(long n);
 void new_line();

@@ -90,7 +90,7 @@ TEST(IndexedDemo, MarksAndAdderPanel) {
         EXPECT_TRUE(shows_result(end, c.x, c.base));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
-        EXPECT_TRUE(end.repeat);
+        EXPECT_TRUE(end.machine.RepeatDemo);
     }
 }
 

@@ -19,13 +19,7 @@
 // The screen and the machine's tables as they were when the program waited for a key.
 struct WaitMoment {
     ScreenModel screen;
-    BitTable<16, 4> memory;
-    BitTable<8, 4> registers;
-    BitTable<8, 3> index_registers;
-    BitTable<8, 7> base_registers;
-    BitTable<3, 3> codes;
-    BitTable<1, 6> sum;
-    bool repeat;
+    MachineTables machine;
 };
 // Appends a WaitMoment to `moments` at every wait of `device`, then calls `also` if it is set.
 void record_every_wait(ScriptedTerminal& device, std::vector<WaitMoment>& moments,

@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 

@@ -1,7 +1,7 @@
 // The keyboard half of the terminal: turns the bytes a terminal sends for keystrokes into the keys
-// the program reads. A push parser: the device feeds it every byte it reads and tells it when no
-// byte has come for EscapeDelayMs; the decoder itself does no I/O, reads no clock and allocates
-// nothing.
+// the program reads. A push parser: the terminal core feeds it every byte it reads and tells it
+// when no byte has come for EscapeDelayMs; the decoder itself does no I/O, reads no clock and
+// allocates nothing.
 //
 // What it understands:
 // - printable ASCII and the C0 control bytes (CR and LF are Enter, DEL and BS are Backspace,

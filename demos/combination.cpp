@@ -16,12 +16,8 @@ constexpr TableFrame BaseRegisterTable{"┌───────┬────�
 constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
 
 // The first prompt follows the fixed screen.
-constexpr InstructionRegister Instruction{
-    .row = 6,
-    .prompts = {" введите адрес базы B "_cp, " введите смещение D "_cp},
-    .prompt_column = 47,
-    .wipe_column = 47,
-    .wipe_in_prompt_colours = true};
+constexpr InstructionRegister Instruction =
+    two_field_register(" введите адрес базы B "_cp, " введите смещение D "_cp);
 
 }  // namespace
 

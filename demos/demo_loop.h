@@ -49,6 +49,17 @@ struct InstructionRegister {
     static constexpr int field_column(int field) { return BoxColumn + 13 + 6 * (field - 1); }
 };
 
+// The register of the indexed and the combination screens: two fields on window row 7, each
+// prompt from column 47, the wipe between them in the colours of the "<<".
+constexpr InstructionRegister two_field_register(std::string_view first_prompt,
+                                                 std::string_view second_prompt) {
+    return {.row = 6,
+            .prompts = {first_prompt, second_prompt},
+            .prompt_column = 47,
+            .wipe_column = 47,
+            .wipe_in_prompt_colours = true};
+}
+
 // "Регистр команд:" in magenta on black, and the register's box, white on magenta.
 void draw_instruction_register(const InstructionRegister& instruction);
 

@@ -9,12 +9,8 @@
 namespace {
 
 // The first prompt follows the fixed screen.
-constexpr InstructionRegister Instruction{
-    .row = 6,
-    .prompts = {" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp},
-    .prompt_column = 47,
-    .wipe_column = 47,
-    .wipe_in_prompt_colours = true};
+constexpr InstructionRegister Instruction =
+    two_field_register(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
 
 constexpr TablePlace IndexRegistersPlace{15, 11, 18, 27};
 

@@ -36,8 +36,9 @@ constexpr PlacedText TitlePage[] = {
 };
 
 // Waits until the file has bytes to read or its writer has gone, acting meanwhile on Ctrl+Break
-// and on the device's events; through the device, which also wakes for signals, when it can. A
-// file that cannot be waited for is one that cannot be read: its read would only fail again.
+// and on the terminal's events; through the terminal core, which also wakes for signals, when it
+// can. A file that cannot be waited for is one that cannot be read: its read would only fail
+// again.
 void wait_for_data(int fd) {
     if (!wait_readable(fd)) {
         pollfd file{fd, POLLIN, 0};

@@ -188,8 +188,8 @@ WEB_COMMANDS := node:nodejs npm:npm
 EMSCRIPTEN_ENV = NODE_PATH="$$(for d in /usr/share/nodejs /usr/lib/nodejs; do [ -d $$d ] && echo $$d && break; done)"
 WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 # The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
-# show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); unhinted, as the
-# browsers draw a font at screen sizes anyway.
+# show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); without its
+# hinting, which halves it (Chromium draws the page the same, pixel for pixel, with or without).
 WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl

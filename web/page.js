@@ -367,16 +367,26 @@
 
     // The font size whose cell is `width` device pixels wide: for the WebGL renderer the smallest
     // that gives it; for the DOM renderer the one nearest to it (advances come in small steps, so
-    // a width may be a hair more or less). The advance grows nearly in proportion to the size:
-    // the search starts in a narrow bracket around the proportional size, widened until it holds
-    // the answer, and ends within a thousandth of a pixel of font size.
+    // a width may be a hair more or less). The advance grows nearly in proportion to the size
+    // (the browser takes sizes in steps of about 1/64 pixel): the search starts from the
+    // proportional size, with the size a step beyond it on the side where the answer lies,
+    // widened until the two hold the answer, and ends within 1/256 pixel of font size.
+    const SizeStep = 1 / 64;
     function fontSizeFor(width, dpr) {
         const proportional = (100 * width) / (glyphBox(100).width * dpr);
-        let small = proportional - 1 / 64, large = proportional + 1 / 64;
-        for (let step = 1; small > 0.5 && cellAt(small, dpr).width >= width; step *= 2) small -= step / 64;
-        small = Math.max(small, 0.5);
-        for (let step = 1; cellAt(large, dpr).width < width; step *= 2) large += step / 64;
-        while (large - small > 1 / 1024) {
+        let small = proportional, large = proportional;
+        if (cellAt(proportional, dpr).width >= width) {
+            for (let reach = SizeStep; small > 0.5 && cellAt(small, dpr).width >= width; reach *= 2) {
+                large = small;
+                small = Math.max(large - reach, 0.5);
+            }
+        } else {
+            for (let reach = SizeStep; cellAt(large, dpr).width < width; reach *= 2) {
+                small = large;
+                large = small + reach;
+            }
+        }
+        while (large - small > SizeStep / 4) {
             const middle = (small + large) / 2;
             if (cellAt(middle, dpr).width >= width) large = middle;
             else small = middle;
@@ -409,6 +419,9 @@
         const aspect = glyphBox(100).height / glyphBox(100).width;
         const widest = Math.min(Math.floor(width / Columns), Math.floor(Math.floor(height / Rows) / aspect) + 1);
         for (let cellWidth = Math.max(widest, 2); cellWidth >= 2 && !exact; cellWidth--) {
+            // A cell too tall even at a step below its proportional size is passed over at once.
+            const below = (100 * cellWidth) / (glyphBox(100).width * dpr) - SizeStep;
+            if (cellWidth > 2 && cellAt(below, dpr).height * Rows > height) continue;
             const fontSize = fontSizeFor(cellWidth, dpr);
             const glyphHeight = cellAt(fontSize, dpr).height;
             if (glyphHeight * Rows > height && cellWidth > 2) continue;

@@ -111,9 +111,12 @@ describe("the terminal's size", () => {
             assert.ok(await page.isVisible("#fullscreen"));
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+            // The button says so once the page has heard of the change (fullscreenchange comes
+            // after fullscreenElement is set), and the layout follows in the same handler.
+            await page.waitForFunction(() =>
+                document.getElementById("fullscreen").getAttribute("aria-pressed") === "true");
             const full = await terminalGeometry(page);
             assertInsideViewport(full, "fullscreen");
-            assert.equal(await page.getAttribute("#fullscreen", "aria-pressed"), "true");
             // In fullscreen the controls give way to the terminal; "≡" shows them.
             assert.equal(await page.isVisible("#fullscreen"), false);
             await page.click("#more");

@@ -1,7 +1,8 @@
 // The program in the web page (build/web, `make web`), in headless Chromium: the runs of the
 // shared expectations file read back from the page's terminal cell by cell, the ends of the
 // program as the page reports them, starting it again, and the page's own promises: nothing
-// fetched from outside its folder, no console errors, a font with every glyph the screen uses.
+// fetched from outside its folder, no console errors, at most 1 MB moved to the first frame, a
+// font with every glyph the screen uses.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
@@ -167,6 +168,31 @@ describe("the page", () => {
             assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
                                        "/cp866.js", "/page.css", "/page.js", "/theory_text.js", "/wm.h", "/xterm.css",
                                        "/xterm.js"]);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
+        const opened = await openPage(browser, withTheory.origin);
+        try {
+            // Read in the animation frame that first sees the frame complete, before the page's
+            // own work after it.
+            const handle = await opened.page.waitForFunction(() => {
+                const state = window.addrmodesPage;
+                if (!(state && state.keyWaits > 0 && state.writesPending === 0)) return false;
+                const [navigation] = performance.getEntriesByType("navigation");
+                return [[navigation.name, navigation.encodedBodySize],
+                        ...performance.getEntriesByType("resource").map((entry) => [entry.name, entry.encodedBodySize])];
+            }, null, { polling: "raf" });
+            const moved = await handle.jsonValue();
+            const names = moved.map(([url]) => new URL(url).pathname);
+            assert.ok(!names.includes("/addon-webgl.js"), names.join(" "));
+            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
+            const bytes = moved.reduce((total, [, size]) => total + size, 0);
+            assert.ok(bytes > 100 * 1000 && bytes <= 1000 * 1000, `${bytes} bytes to the first frame`);
+            await waitForProgram(opened.page, 0);
+            assert.equal(await opened.page.evaluate(() => window.addrmodesPage.renderer), "webgl");
         } finally {
             await opened.context.close();
         }

@@ -72,7 +72,7 @@ class Session {
     std::vector<Frame> frames;
     std::string stream;  // everything the renderer sent
 
-    explicit Session(RenderingDevice& device) : device_(device) {
+    explicit Session(ScriptedTerminal& device) : device_(device) {
         plan(ch(' '), "theory pages");
         plan(ch(' '), "theory pages");
         plan(ch(' '), "theory pages");
@@ -87,7 +87,7 @@ class Session {
             frames.push_back({snapshot(bells), label_, bytes.size()});
             stream.append(bytes);
         };
-        device.keys.on_wait = [this] { next_key(); };
+        device.on_wait = [this] { next_key(); };
     }
 
   private:
@@ -124,7 +124,7 @@ class Session {
         // The demonstrations draw random memory cells: a fixed seed makes every run send the same.
         if (next.seed != 0) seed_random_source(static_cast<std::uint32_t>(next.seed));
         label_ = next.label;
-        device_.keys.type({next.key});
+        device_.type({next.key});
     }
 
     void decide() {
@@ -150,7 +150,7 @@ class Session {
         }
     }
 
-    RenderingDevice& device_;
+    ScriptedTerminal& device_;
     std::deque<Planned> planned_;
     std::string label_ = "title";
     int item_ = 0;
@@ -312,7 +312,7 @@ void print_row(const char* name, const Totals& t) {
 int main(int argc, char** argv) {
     bool each_frame = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
     BenchDirectory directory;
-    RenderingDevice device;
+    ScriptedTerminal device;
     Session session(device);
     RunOutcome outcome = run_scripted(device, directory.path());
     if (!outcome.ended || outcome.exit_code != 1) {

@@ -1,4 +1,4 @@
-// Cost per key: the whole program through the rendering device, one representative key at a time,
+// Cost per key: the whole program on the scripted terminal, one representative key at a time,
 // each timed from its arrival to the program's next wait (its frame rendered). The untimed keys
 // that lead back to where the key can be typed again are left out of the time.
 #include <benchmark/benchmark.h>

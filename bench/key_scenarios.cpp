@@ -55,13 +55,13 @@ void drive_key_scenario(const KeyScenario& scenario, const std::string& director
                         const std::function<void(std::size_t frame_bytes)>& end_key) {
     bool finished = false;
     while (!finished) {
-        RenderingDevice device;
+        ScriptedTerminal device;
         std::size_t last_frame = 0;
         device.on_frame = [&](std::string_view frame) { last_frame = frame.size(); };
         std::deque<Key> planned(scenario.lead_in.begin(), scenario.lead_in.end());
         bool measuring = false;
         int measured_in_run = 0;
-        device.keys.on_wait = [&] {
+        device.on_wait = [&] {
             if (measuring) {
                 end_key(last_frame);
                 measuring = false;
@@ -73,7 +73,7 @@ void drive_key_scenario(const KeyScenario& scenario, const std::string& director
                 }
             }
             if (!planned.empty()) {
-                device.keys.type({planned.front()});
+                device.type({planned.front()});
                 planned.pop_front();
                 return;
             }
@@ -83,7 +83,7 @@ void drive_key_scenario(const KeyScenario& scenario, const std::string& director
                 finished = true;
                 return;
             }
-            device.keys.type({scenario.measured});
+            device.type({scenario.measured});
             measuring = true;
         };
         RunOutcome outcome = run_scripted(device, directory);

@@ -1,5 +1,5 @@
 // The representative keys whose cost is measured, and the driver that runs the whole program
-// through the rendering device around them: any number of times the measured key, with untimed
+// through the scripted terminal around them: any number of times the measured key, with untimed
 // keys in between that bring the program back to where the key can be typed again.
 #pragma once
 
@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/rendering_device.h"
-#include "console/device.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/scripted_terminal.h"
 
 struct KeyScenario {
     std::string_view name;

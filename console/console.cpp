@@ -1,14 +1,16 @@
 #include "console/console.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "console/keys.h"
+#include "console/terminal_core.h"
+
 ScreenModel Screen;
-volatile std::sig_atomic_t BreakRequested = 0;
 
 namespace {
 
-ConsoleDevice* Device = nullptr;
+TerminalCore* Core = nullptr;
 std::string EndNote;
 
 constexpr std::uint8_t Blank = ' ';
@@ -25,8 +27,9 @@ bool is_control(std::uint8_t ch) {
     return ch == 7 || ch == 8 || ch == 10 || ch == 13;
 }
 
+// The one place where the console acts on Ctrl+C, at every write and key read.
 void check_break() {
-    if (BreakRequested) ctrl_break();
+    if (Core->break_requested()) ctrl_break();
 }
 
 void fill_row(int row, int from_column, int to_column) {
@@ -68,11 +71,11 @@ void blank_whole_screen(std::uint16_t mode) {
 
 }  // namespace
 
-void attach_device(ConsoleDevice& device) {
-    Device = &device;
+void attach_terminal(TerminalCore& core) {
+    Core = &core;
 }
-void detach_device(ConsoleDevice& device) {
-    if (Device == &device) Device = nullptr;
+void detach_terminal(TerminalCore& core) {
+    if (Core == &core) Core = nullptr;
 }
 
 void reset_console() {
@@ -81,17 +84,17 @@ void reset_console() {
     Screen.startup_attribute = 7;
     Screen.scan_code_pending = false;
     Screen.pending_scan_code = 0;
-    BreakRequested = 0;
     EndNote.clear();
 }
 
+// A terminal cannot tell its mode: it is the terminal as found, which set_video_mode gives back.
 std::uint16_t current_video_mode() {
-    return Device->startup_mode();
+    return TerminalAsFound;
 }
 
 void set_video_mode(std::uint16_t mode) {
     blank_whole_screen(mode);
-    Device->mode_changed(mode);
+    Core->mode_changed(mode);
 }
 
 void set_window(int x1, int y1, int x2, int y2) {
@@ -110,21 +113,25 @@ void move_to(int column, int row) {
     Screen.cursor_row = Screen.window_top + row - 1;
 }
 
+// A colour above 15 is that colour mod 16, blinking.
 void set_foreground(int colour) {
-    if (colour > 15) colour = colour % 16 + 128;
-    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 112) | (colour & 0xFF));
+    Screen.attribute = attribute_of(colour % 16, background_of(Screen.attribute), colour > 15);
 }
 
 void set_background(int colour) {
-    Screen.attribute = static_cast<TextAttribute>((Screen.attribute & 143) | 16 * (colour & 7));
+    Screen.attribute =
+        attribute_of(foreground_of(Screen.attribute), colour, blinks(Screen.attribute));
 }
 
+// Intensity (the foreground's bit 3) and blink off.
 void dim_attribute() {
-    Screen.attribute &= 119;
+    Screen.attribute =
+        attribute_of(foreground_of(Screen.attribute) & 7, background_of(Screen.attribute), false);
 }
 
 void restore_attribute() {
-    Screen.attribute = Screen.startup_attribute & 127;
+    TextAttribute startup = Screen.startup_attribute;
+    Screen.attribute = attribute_of(foreground_of(startup), background_of(startup), false);
 }
 
 void clear_window() {
@@ -148,7 +155,7 @@ void hide_cursor() {
 }
 
 bool key_waiting() {
-    return Screen.scan_code_pending || Device->key_available();
+    return Screen.scan_code_pending || Core->key_available();
 }
 
 std::uint8_t read_key() {
@@ -157,8 +164,9 @@ std::uint8_t read_key() {
         Screen.scan_code_pending = false;
         return Screen.pending_scan_code;
     }
-    Key key = Device->next_key();
-    if (key.kind == KeyKind::Break || BreakRequested) ctrl_break();
+    std::optional<Key> next = Core->next_key();
+    check_break();  // none came: a break did
+    Key key = *next;
     if (key.kind == KeyKind::Extended) {
         Screen.scan_code_pending = true;
         Screen.pending_scan_code = key.code;
@@ -171,7 +179,7 @@ void write_char(std::uint8_t ch) {
     check_break();
     switch (ch) {
         case 7:
-            Device->bell();
+            Core->bell();
             return;
         case 8:
             if (Screen.cursor_column > Screen.window_left) --Screen.cursor_column;
@@ -231,6 +239,13 @@ void write_lines(int column, int row, std::initializer_list<std::string_view> li
         write_at(column, row++, line);
 }
 
+void write_placed(std::span<const PlacedText> texts) {
+    for (const PlacedText& placed : texts) {
+        set_foreground(placed.foreground);
+        write_at(placed.column, placed.row, placed.text);
+    }
+}
+
 void write_number(long n) {
     // From the last digit back; the magnitude as unsigned, so that the most negative value has one.
     char digits[24];
@@ -255,7 +270,7 @@ void new_line() {
 std::uint8_t wait_key() {
     for (;;) {
         if (!key_waiting()) {
-            Device->decide_pending_key();
+            Core->decide_pending_key();
             if (!key_waiting()) break;
         }
         read_key();
@@ -264,12 +279,13 @@ std::uint8_t wait_key() {
 }
 
 void poll_interrupts() {
+    if (Core == nullptr) return;  // the reader also runs alone, in its tests
     check_break();
-    if (Device != nullptr) Device->between_waits();  // the reader also runs alone, in its tests
+    Core->between_waits();
 }
 
 bool wait_readable(int fd) {
-    return Device != nullptr && Device->wait_readable(fd);
+    return Core != nullptr && Core->wait_readable(fd);
 }
 
 void set_end_note(std::string_view line) {
@@ -280,16 +296,13 @@ std::string_view end_note() {
 }
 
 void ctrl_break() {
-    BreakRequested = 0;
     Screen.scan_code_pending = false;
-    while (Device->key_available())
-        Device->next_key();
+    Core->discard_waiting_keys();
     write_text("^C");
     new_line();
     end_program(255, ProcessEnd::PictureKept, {});
 }
 
 void end_program(int exit_code, ProcessEnd how, std::string_view report) {
-    Device->end_process(exit_code, how, report);
-    std::abort();  // a device's end_process never returns
+    Core->end_process(exit_code, how, report);
 }

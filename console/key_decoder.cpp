@@ -6,6 +6,10 @@
 #include "console/keys.h"
 
 void KeyQueue::push(Key key) {
+    if (key.kind == KeyKind::Break) {
+        break_typed = true;
+        return;
+    }
     if (count == Capacity) return;
     keys[static_cast<std::size_t>((head + count) % Capacity)] = key;
     ++count;
@@ -30,15 +34,6 @@ using State = KeyDecoder::State;
 
 constexpr std::uint8_t Esc = 0x1B;
 constexpr Key UnknownKey = extended_key(scan::Unknown);
-
-// PC scan codes of the letter keys a..z on a QWERTY keyboard, which Alt+letter reads as.
-constexpr std::array<std::uint8_t, 26> LetterScanCodes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
-// Alt+1 ... Alt+9, Alt+0.
-constexpr std::uint8_t AltDigitOne = 120;
-constexpr std::uint8_t AltDigitZero = 129;
 
 constexpr bool is_letter(std::uint32_t c) {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -212,32 +207,19 @@ void feed_escape(KeyDecoder& d, std::uint8_t byte, KeyQueue& out) {
 
 // The key of the Linux console, xterm and rxvt-unicode sequences ending in ~ (rxvt also $ ^ @).
 constexpr Key numbered_key(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return extended_key(scan::Home);
-        case 2:
-            return extended_key(scan::Insert);
-        case 3:
-            return extended_key(scan::Delete);
-        case 4:
-        case 8:
-            return extended_key(scan::End);
-        case 5:
-            return extended_key(scan::PageUp);
-        case 6:
-            return extended_key(scan::PageDown);
-        case 23:
-            return extended_key(scan::F11);
-        case 24:
-            return extended_key(scan::F12);
-        default:
-            break;
-    }
-    if (number >= 11 && number <= 15)
-        return extended_key(static_cast<std::uint8_t>(scan::F1 + number - 11));
-    if (number >= 17 && number <= 21)
-        return extended_key(static_cast<std::uint8_t>(scan::F1 + 5 + number - 17));
+    for (const NumberedKey& key : NumberedKeys)
+        if (key.number == number) return extended_key(key.scan_code);
+    return UnknownKey;
+}
+
+// The key of the cursor keys, Home, End and F1-F4 by the final byte of their sequence.
+constexpr Key final_byte_key(std::uint8_t final_byte) {
+    // rxvt-unicode: Shift (ESC [) and Ctrl (ESC O) with the arrows.
+    if (final_byte >= 'a' && final_byte <= 'd')
+        final_byte = static_cast<std::uint8_t>(final_byte - 0x20);
+    for (const FinalByteKey& key : FinalByteKeys)
+        if (static_cast<std::uint8_t>(key.final_byte) == final_byte)
+            return extended_key(key.scan_code);
     return UnknownKey;
 }
 
@@ -260,37 +242,14 @@ Key sequence_key(const KeyDecoder& d) {
         }
     }
     switch (final_byte) {
-        case 'A':
-        case 'a':  // rxvt-unicode: Shift (ESC [) and Ctrl (ESC O) with the arrows
-            return extended_key(scan::Up);
-        case 'B':
-        case 'b':
-            return extended_key(scan::Down);
-        case 'C':
-        case 'c':
-            return extended_key(scan::Right);
-        case 'D':
-        case 'd':
-            return extended_key(scan::Left);
-        case 'H':
-            return extended_key(scan::Home);
-        case 'F':
-            return extended_key(scan::End);
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            return extended_key(static_cast<std::uint8_t>(scan::F1 + final_byte - 'P'));
         case '~':
         case '$':
         case '^':
         case '@':
-            if (introducer == '[') return numbered_key(number);
-            break;
+            return introducer == '[' ? numbered_key(number) : UnknownKey;
         default:
-            break;
+            return final_byte_key(final_byte);
     }
-    return UnknownKey;
 }
 
 void feed_discard(KeyDecoder& d, std::uint8_t byte, KeyQueue& out) {

@@ -1,7 +1,7 @@
 // The keyboard half of the terminal: turns the bytes a terminal sends for keystrokes into the keys
-// the program reads. A push parser: the device feeds it every byte it reads and tells it when no
-// byte has come for EscapeDelayMs; the decoder itself does no I/O, reads no clock and allocates
-// nothing.
+// the program reads. A push parser: the terminal core feeds it every byte it reads and tells it
+// when no byte has come for EscapeDelayMs; the decoder itself does no I/O, reads no clock and
+// allocates nothing.
 //
 // What it understands:
 // - printable ASCII and the C0 control bytes (CR and LF are Enter, DEL and BS are Backspace,
@@ -34,12 +34,51 @@
 #include <array>
 #include <cstdint>
 
-#include "console/device.h"
+#include "console/keys.h"
 
 // A lone ESC is Esc when nothing follows within this.
 inline constexpr int EscapeDelayMs = 40;
 
-// Decoded keys waiting to be read. Pushing on a full queue drops the new key.
+// ---- The keys the decoder knows, by what the terminal sends for them.
+
+// Alt+letter, ESC and the letter: the PC scan codes of the letter keys a..z on a QWERTY keyboard.
+inline constexpr std::array<std::uint8_t, 26> LetterScanCodes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+// Alt+1 ... Alt+9, Alt+0.
+inline constexpr std::uint8_t AltDigitOne = 120;
+inline constexpr std::uint8_t AltDigitZero = 129;
+
+// The keys of CSI (ESC [) and SS3 (ESC O) sequences by their final byte; xterm sends F1-F4 with
+// SS3, the others with CSI. rxvt-unicode's Shift and Ctrl arrows end in the lower-case letter.
+struct FinalByteKey {
+    char final_byte;
+    std::uint8_t scan_code;
+};
+inline constexpr FinalByteKey FinalByteKeys[] = {
+    {'A', scan::Up},     {'B', scan::Down},   {'C', scan::Right}, {'D', scan::Left},
+    {'H', scan::Home},   {'F', scan::End},    {'P', scan::F1},    {'Q', scan::F1 + 1},
+    {'R', scan::F1 + 2}, {'S', scan::F1 + 3},
+};
+
+// The keys of CSI number ~ (rxvt-unicode also ends them in $ ^ @) as xterm, VTE, the Linux
+// console and rxvt-unicode number them; the first number of a key is xterm's.
+struct NumberedKey {
+    int number;
+    std::uint8_t scan_code;
+};
+inline constexpr NumberedKey NumberedKeys[] = {
+    {2, scan::Insert},  {3, scan::Delete},  {5, scan::PageUp},  {6, scan::PageDown},
+    {1, scan::Home},    {7, scan::Home},    {4, scan::End},     {8, scan::End},
+    {11, scan::F1},     {12, scan::F1 + 1}, {13, scan::F1 + 2}, {14, scan::F1 + 3},
+    {15, scan::F1 + 4}, {17, scan::F1 + 5}, {18, scan::F1 + 6}, {19, scan::F1 + 7},
+    {20, scan::F1 + 8}, {21, scan::F10},    {23, scan::F11},    {24, scan::F12},
+};
+
+// Decoded keys waiting to be read. Ctrl+C is no key among them but an event: pushing BreakKey
+// notes it in `break_typed`, however full the queue is. Pushing another key on a full queue drops
+// it.
 struct KeyQueue {
     static constexpr int Capacity = 512;
 
@@ -48,11 +87,13 @@ struct KeyQueue {
     void push(Key key);
     // The oldest key. On an empty queue, an unknown extended key (nothing acts on it).
     Key pop();
+    // Drops the keys; a break stays noted.
     void clear();
 
     std::array<Key, Capacity> keys{};
     int head = 0;  // index of the oldest key
     int count = 0;
+    bool break_typed = false;
 };
 
 // The longest escape sequence taken as a key, ESC included; a longer one is dropped.

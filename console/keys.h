@@ -1,9 +1,18 @@
-// The codes the program reads: characters as code page 866 bytes, extended keys as PC scan codes.
+// The keys the program reads: characters as code page 866 bytes, extended keys as PC scan codes.
 #pragma once
 
 #include <cstdint>
 
-#include "console/device.h"
+// One decoded keystroke. Extended keys carry their PC scan code; the console turns them into the
+// pair 0, scan code that the program reads. Break is Ctrl+C as the key decoder reads it: the
+// terminal core makes it an event that the console acts on, never a key that waits in the queue.
+enum class KeyKind : std::uint8_t { Character, Extended, Break };
+
+struct Key {
+    KeyKind kind;
+    std::uint8_t code;
+    friend bool operator==(const Key&, const Key&) = default;
+};
 
 namespace scan {
 inline constexpr std::uint8_t AltX = 45;

@@ -15,12 +15,12 @@ void append_number(std::string& out, int n) {
         out += digits[--length];
 }
 
-int digits(int n) {
+constexpr int digits(int n) {
     return n < 10 ? 1 : n < 100 ? 2 : 3;
 }
 
 // A parameter that is left out when it is 1.
-int optional_digits(int n) {
+constexpr int optional_digits(int n) {
     return n > 1 ? digits(n) : 0;
 }
 
@@ -32,6 +32,23 @@ constexpr int PendingWrap = ScreenWidth + 1;
 
 bool is_blank(const Cell& cell) {
     return cell.ch == ' ' || cell.ch == 0;
+}
+
+// No bit of the two backgrounds, or foregrounds, differs.
+bool same_background(TextAttribute a, TextAttribute b) {
+    return background_of(a ^ b) == 0;
+}
+bool same_foreground(TextAttribute a, TextAttribute b) {
+    return foreground_of(a ^ b) == 0;
+}
+
+// The terminal's cell now looks like the model's cell `wanted`, in the foreground of `shown_in`
+// where `foreground_known`: the shadow's cell `shown` takes the model's, and `unsure` notes a
+// blank whose foreground on the terminal may not be the model's (a blank's blink never shows).
+void record_cell(Cell& shown, bool& unsure, const Cell& wanted, TextAttribute shown_in,
+                 bool foreground_known = true) {
+    unsure = is_blank(wanted) && (!foreground_known || !same_foreground(shown_in, wanted.attr));
+    shown = wanted;
 }
 
 // What one frame knows besides the shadow: the model and where the cursor will be shown.
@@ -52,9 +69,10 @@ struct Frame {
     }
     // Whether the terminal's cell looks like the model's.
     bool same(int column, int row) const;
-    // The shadow takes the model's cell where the terminal shows a blank of its background, noting
-    // when the blank's foreground or blink on the terminal are not the model's.
-    void record(int column, int row, TextAttribute written);
+    // The terminal's cell at (column, row) now looks like the model's: see record_cell.
+    void record(int column, int row, TextAttribute shown_in) {
+        record_cell(shown(column, row), unsure(column, row), wanted(column, row), shown_in);
+    }
 };
 
 // Whether the terminal's cell looks like the model's: a blank is a blank in its background,
@@ -64,21 +82,11 @@ bool Frame::same(int column, int row) const {
     const Cell& s = shown(column, row);
     const Cell& w = wanted(column, row);
     if (is_blank(s) && is_blank(w)) {
-        if (((s.attr ^ w.attr) & 0x70) != 0) return false;
+        if (!same_background(s.attr, w.attr)) return false;
         return !under_cursor(column, row) ||
-               (!unsure(column, row) && ((s.attr ^ w.attr) & 15) == 0);
+               (!unsure(column, row) && same_foreground(s.attr, w.attr));
     }
     return s == w;
-}
-
-void Frame::record(int column, int row, TextAttribute written) {
-    const Cell& w = wanted(column, row);
-    if (is_blank(w)) {
-        unsure(column, row) = ((written ^ w.attr) & 15) != 0;
-    } else {
-        unsure(column, row) = false;
-    }
-    shown(column, row) = w;
 }
 
 // Whether a cell can be written in the colours in force and show what the model has.
@@ -87,8 +95,8 @@ bool writable_in_force(const Frame& f, int column, int row) {
     if (!shadow.attribute_known || shadow.attribute_default) return false;
     const Cell& cell = f.wanted(column, row);
     if (!is_blank(cell)) return cell.attr == shadow.attribute;
-    TextAttribute mask = f.under_cursor(column, row) ? 0x7F : 0x70;
-    return ((cell.attr ^ shadow.attribute) & mask) == 0;
+    return same_background(cell.attr, shadow.attribute) &&
+           (!f.under_cursor(column, row) || same_foreground(cell.attr, shadow.attribute));
 }
 
 void write_glyph(Frame& f, int column, int row) {
@@ -102,25 +110,126 @@ void write_glyph(Frame& f, int column, int row) {
     shadow.cursor_column = column + 1;
 }
 
-// The cells from (column, row) on in reading order up to, not including, (to_column, to_row),
-// written again in the colours in force: their bytes, or -1 where that cannot be done (a
-// colour that differs, a row end where the terminal does not wrap, more than `limit` bytes).
-int rewrite_cost(const Frame& f, int column, int row, int to_column, int to_row, int limit) {
-    int bytes = 0;
-    while (row < to_row || (row == to_row && column < to_column)) {
-        if (!writable_in_force(f, column, row)) return -1;
-        bytes += cp866::Utf8Glyphs[f.wanted(column, row).ch].length;
-        if (bytes > limit) return -1;
-        if (++column > ScreenWidth) {
-            if (!f.wraps || row + 1 > DrawnRows) return -1;
-            column = 1;
-            ++row;
-        }
-    }
-    return bytes;
+// ---- Cursor moves. Each way of moving is chosen as a value that holds its cost in bytes, and
+// the bytes are sent from that same value.
+
+// CR, a run of LFs (output processing is off, so LF keeps the column), or one control function
+// of one parameter, left out when it is 1.
+struct Step {
+    enum class Kind : std::uint8_t { None, CarriageReturn, LineFeeds, Control };
+    Kind kind = Kind::None;
+    char final = 0;  // the control function's final byte
+    int count = 0;   // the LFs, or the control function's parameter
+    int cost = 0;
+};
+
+constexpr Step control_step(int n, char final) {
+    return {Step::Kind::Control, final, n, 3 + optional_digits(n)};
 }
 
-void rewrite(Frame& f, int column, int row, int to_column, int to_row) {
+void emit(std::string& out, const Step& step) {
+    switch (step.kind) {
+        case Step::Kind::None:
+            return;
+        case Step::Kind::CarriageReturn:
+            out += '\r';
+            return;
+        case Step::Kind::LineFeeds:
+            out.append(static_cast<std::size_t>(step.count), '\n');
+            return;
+        case Step::Kind::Control:
+            out += "\x1b[";
+            if (step.count > 1) append_number(out, step.count);
+            out += step.final;
+            return;
+    }
+}
+
+// To `row` from `from_row`: LFs (only downwards, so never from the last row, where they would
+// scroll), CUD, CUU or VPA, whichever is shortest. Inline, as the horizontal step: they are
+// weighed up to three times for every run of changed cells.
+inline Step vertical_step(int from_row, int row) {
+    if (row == from_row) return {};
+    int distance = row > from_row ? row - from_row : from_row - row;
+    Step by_count = control_step(distance, row > from_row ? 'B' : 'A');
+    Step by_row = control_step(row, 'd');
+    if (row > from_row && distance <= by_count.cost && distance <= by_row.cost)
+        return {Step::Kind::LineFeeds, 0, distance, distance};
+    return by_count.cost <= by_row.cost ? by_count : by_row;
+}
+
+// To `column` from `from_column`: CR to the first, else CUF, CUB or CHA, whichever is shortest.
+inline Step horizontal_step(int from_column, int column) {
+    if (column == from_column) return {};
+    if (column == 1) return {Step::Kind::CarriageReturn, 0, 0, 1};
+    int distance = column > from_column ? column - from_column : from_column - column;
+    Step by_count = control_step(distance, column > from_column ? 'C' : 'D');
+    Step by_column = control_step(column, 'G');
+    return by_count.cost <= by_column.cost ? by_count : by_column;
+}
+
+// A move by control functions from a known place (not a pending wrap): the row, then the column.
+struct RelativeMove {
+    Step vertical, horizontal;
+    int cost() const { return vertical.cost + horizontal.cost; }
+};
+
+RelativeMove relative_move(int from_column, int from_row, int column, int row) {
+    return {vertical_step(from_row, row), horizontal_step(from_column, column)};
+}
+
+void emit(std::string& out, const RelativeMove& move) {
+    emit(out, move.vertical);
+    emit(out, move.horizontal);
+}
+
+// CUP, its parameters left out where they are 1.
+struct Placement {
+    int column, row, cost;
+};
+
+constexpr Placement placement(int column, int row) {
+    return {column, row,
+            3 + (row > 1 || column > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0)};
+}
+
+void emit(std::string& out, const Placement& place) {
+    out += "\x1b[";
+    if (place.row > 1 || place.column > 1) append_number(out, place.row);
+    if (place.column > 1) {
+        out += ';';
+        append_number(out, place.column);
+    }
+    out += 'H';
+}
+
+// Cells written again, unchanged, in the colours in force, to carry the cursor over them to where
+// it goes: from (column, row) on in reading order, across a row end by autowrap; `cost` bytes,
+// negative where it cannot be done.
+struct Rewrite {
+    int column, row, cost;
+};
+constexpr Rewrite Impossible{0, 0, -1};
+
+// The rewrite up to, not including, (to_column, to_row); it cannot be done over a colour that
+// differs, a row end where the terminal does not wrap, or more than `limit` bytes.
+Rewrite rewrite_up_to(const Frame& f, int column, int row, int to_column, int to_row, int limit) {
+    int cost = 0;
+    for (int c = column, r = row; r < to_row || (r == to_row && c < to_column);) {
+        if (!writable_in_force(f, c, r)) return Impossible;
+        cost += cp866::Utf8Glyphs[f.wanted(c, r).ch].length;
+        if (cost > limit) return Impossible;
+        if (++c > ScreenWidth) {
+            if (!f.wraps || r + 1 > DrawnRows) return Impossible;
+            c = 1;
+            ++r;
+        }
+    }
+    return {column, row, cost};
+}
+
+void emit(Frame& f, const Rewrite& rewrite, int to_column, int to_row) {
+    int column = rewrite.column, row = rewrite.row;
     while (row < to_row || (row == to_row && column < to_column)) {
         write_glyph(f, column, row);
         if (++column > ScreenWidth) {
@@ -130,64 +239,8 @@ void rewrite(Frame& f, int column, int row, int to_column, int to_row) {
     }
 }
 
-int position_cost(int column, int row) {
-    return 3 + (row > 1 || column > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0);
-}
-
-void position(std::string& out, int column, int row) {
-    out += "\x1b[";
-    if (row > 1 || column > 1) append_number(out, row);
-    if (column > 1) {
-        out += ';';
-        append_number(out, column);
-    }
-    out += 'H';
-}
-
-void control(std::string& out, int n, char final) {
-    out += "\x1b[";
-    if (n > 1) append_number(out, n);
-    out += final;
-}
-
-// A move by control functions from a known place (not a pending wrap) in the same row or to a
-// row below: CR, LF (output processing is off, so LF keeps the column), CHA, CUF, CUB, VPA, CUU,
-// CUD. `emit` false: only the cost.
-int relative_move(std::string* out, int from_column, int from_row, int column, int row) {
-    int cost = 0;
-    // Vertical: LF each (never from the last row: it would scroll), CUD, CUU or VPA.
-    if (row != from_row) {
-        int distance = row > from_row ? row - from_row : from_row - row;
-        int by_count = 3 + optional_digits(distance);
-        int by_row = 3 + optional_digits(row);
-        if (row > from_row && distance <= by_count && distance <= by_row) {
-            cost += distance;
-            if (out != nullptr) out->append(static_cast<std::size_t>(distance), '\n');
-        } else if (by_count <= by_row) {
-            cost += by_count;
-            if (out != nullptr) control(*out, distance, row > from_row ? 'B' : 'A');
-        } else {
-            cost += by_row;
-            if (out != nullptr) control(*out, row, 'd');
-        }
-    }
-    if (column != from_column) {
-        int distance = column > from_column ? column - from_column : from_column - column;
-        int by_count = 3 + optional_digits(distance);
-        int by_column = 3 + optional_digits(column);
-        if (column == 1) {
-            cost += 1;
-            if (out != nullptr) *out += '\r';
-        } else if (by_count <= by_column) {
-            cost += by_count;
-            if (out != nullptr) control(*out, distance, column > from_column ? 'C' : 'D');
-        } else {
-            cost += by_column;
-            if (out != nullptr) control(*out, column, 'G');
-        }
-    }
-    return cost;
-}
+// The ways to take the cursor to a cell.
+enum class Way : std::uint8_t { Place, Relative, Rewrite, RelativeThenRewrite };
 
 // Takes the terminal's cursor to (column, row) the cheapest way: CUP; a relative move; writing
 // again the unchanged cells just before the target (across a row end by autowrap) in the colours
@@ -208,41 +261,48 @@ void move_to(Frame& f, int column, int row, bool glyph_follows) {
     }
     if (pending && glyph_follows && write_column == column && write_row == row) return;
 
-    enum class Way { Position, Relative, Rewrite, RelativeThenRewrite } way = Way::Position;
-    int best = position_cost(column, row);
-    int via_column = 0;
+    // The way chosen, its cost, and the values it is sent from.
+    const Placement place = placement(column, row);
+    Way way = Way::Place;
+    int best = place.cost;
+    RelativeMove relative{};
+    Rewrite rewrite{};
     if (known && !pending) {
-        int cost = relative_move(nullptr, from_column, from_row, column, row);
-        if (cost < best) best = cost, way = Way::Relative;
+        RelativeMove direct = relative_move(from_column, from_row, column, row);
+        if (direct.cost() < best) way = Way::Relative, best = direct.cost(), relative = direct;
     }
     if (known && write_row <= DrawnRows && write_column <= ScreenWidth &&
         (write_row < row || (write_row == row && write_column < column))) {
-        int cost = rewrite_cost(f, write_column, write_row, column, row, best - 1);
+        Rewrite over = rewrite_up_to(f, write_column, write_row, column, row, best - 1);
         // Ending in the last column leaves a pending wrap: only a glyph may follow.
-        if (cost >= 0 && (glyph_follows || column > 1)) best = cost, way = Way::Rewrite;
+        if (over.cost >= 0 && (glyph_follows || column > 1))
+            way = Way::Rewrite, best = over.cost, rewrite = over;
     }
     if (known && !pending) {
         for (int start : {1, from_column}) {
             if (start >= column || (start == from_column && from_row == row)) continue;
-            int move = relative_move(nullptr, from_column, from_row, start, row);
-            if (move >= best) continue;
-            int cost = rewrite_cost(f, start, row, column, row, best - 1 - move);
-            if (cost >= 0) best = move + cost, way = Way::RelativeThenRewrite, via_column = start;
+            RelativeMove to_start = relative_move(from_column, from_row, start, row);
+            if (to_start.cost() >= best) continue;
+            Rewrite over = rewrite_up_to(f, start, row, column, row, best - 1 - to_start.cost());
+            if (over.cost >= 0) {
+                way = Way::RelativeThenRewrite, best = to_start.cost() + over.cost;
+                relative = to_start, rewrite = over;
+            }
         }
     }
     switch (way) {
-        case Way::Position:
-            position(f.out, column, row);
+        case Way::Place:
+            emit(f.out, place);
             break;
         case Way::Relative:
-            relative_move(&f.out, from_column, from_row, column, row);
+            emit(f.out, relative);
             break;
         case Way::Rewrite:
-            rewrite(f, write_column, write_row, column, row);
+            emit(f, rewrite, column, row);
             break;
         case Way::RelativeThenRewrite:
-            relative_move(&f.out, from_column, from_row, via_column, row);
-            rewrite(f, via_column, row, column, row);
+            emit(f.out, relative);
+            emit(f, rewrite, column, row);
             break;
     }
     shadow.cursor_column = column;
@@ -261,16 +321,16 @@ void background_code(std::string& out, int colour) {
 // is shorter.
 void set_colours(std::string& out, TerminalShadow& shadow, TextAttribute attr) {
     if (shadow.attribute_known && !shadow.attribute_default && shadow.attribute == attr) return;
-    int fg = attr & 15, bg = (attr >> 4) & 7;
-    bool blink = (attr & 128) != 0;
+    int fg = foreground_of(attr), bg = background_of(attr);
+    bool blink = blinks(attr);
     int reset_cost = 2 + 2 + 6 + (blink ? 2 : 0);
     int delta_cost = 1 << 20;
     bool fg_changes = true, bg_changes = true, blink_changes = blink;
     if (shadow.attribute_known) {
         if (!shadow.attribute_default) {
-            fg_changes = fg != (shadow.attribute & 15);
-            bg_changes = bg != ((shadow.attribute >> 4) & 7);
-            blink_changes = blink != ((shadow.attribute & 128) != 0);
+            fg_changes = fg != foreground_of(shadow.attribute);
+            bg_changes = bg != background_of(shadow.attribute);
+            blink_changes = blink != blinks(shadow.attribute);
         }
         delta_cost =
             2 + (fg_changes ? 3 : 0) + (bg_changes ? 3 : 0) + (blink_changes ? (blink ? 2 : 3) : 0);
@@ -313,37 +373,43 @@ void set_colours(std::string& out, TerminalShadow& shadow, TextAttribute attr) {
 // that it needs no SGR of its own.
 TextAttribute blank_colours(const Frame& f, int column, int row, bool known) {
     const Cell& cell = f.wanted(column, row);
-    if (f.under_cursor(column, row)) return cell.attr & 0x7F;
-    TextAttribute bg = cell.attr & 0x70;
+    int bg = background_of(cell.attr);
+    if (f.under_cursor(column, row)) return attribute_of(foreground_of(cell.attr), bg, false);
     for (int c = column + 1; c <= ScreenWidth; ++c) {
         const Cell& next = f.wanted(c, row);
         if (known && f.same(c, row)) continue;
         if (is_blank(next)) {
-            if ((next.attr & 0x70) != bg) break;
+            if (background_of(next.attr) != bg) break;
             continue;
         }
-        if ((next.attr & 0x70) == bg) return next.attr;
+        if (background_of(next.attr) == bg) return next.attr;
         break;
     }
     const TerminalShadow& shadow = f.shadow;
     if (shadow.attribute_known && !shadow.attribute_default)
-        return static_cast<TextAttribute>((shadow.attribute & 0x8F) | bg);
-    return static_cast<TextAttribute>(0x07 | bg);
+        return attribute_of(foreground_of(shadow.attribute), bg, blinks(shadow.attribute));
+    return attribute_of(7, bg, false);
 }
 
-// How many blanks from `column` on to erase at once, when that is cheaper than writing them: a
-// run of blanks of one background up to its last changed cell, by ECH, or by EL when it reaches
-// the right edge of a terminal as wide as the screen (then the run goes to that edge). After an
-// erase the cursor has not moved, so the move to the next changed cell of the row is counted
-// too. The cell under the cursor ends a run. 0: none.
-int erasable_run(const Frame& f, int column, int row, bool known, bool& to_edge) {
+// Blanks erased at once: `length` of them, by `step` (ECH, or EL to the right edge). Length 0:
+// none.
+struct Erase {
+    int length;
+    Step step;
+};
+
+// The blanks from `column` on to erase at once, when that is cheaper than writing them: a run of
+// blanks of one background up to its last changed cell, by ECH, or by EL when it reaches the
+// right edge of a terminal as wide as the screen (then the run goes to that edge). After an erase
+// the cursor has not moved, so a move to the next changed cell of the row is counted too. The
+// cell under the cursor ends a run.
+Erase erasable_run(const Frame& f, int column, int row, bool known) {
     const Cell& first = f.wanted(column, row);
-    to_edge = false;
-    if (!f.shadow.erase_in_colour || !is_blank(first) || f.under_cursor(column, row)) return 0;
-    TextAttribute bg = first.attr & 0x70;
+    if (!f.shadow.erase_in_colour || !is_blank(first) || f.under_cursor(column, row)) return {};
+    int bg = background_of(first.attr);
     int end = column;  // one past the run of blanks
     while (end <= ScreenWidth && is_blank(f.wanted(end, row)) &&
-           (f.wanted(end, row).attr & 0x70) == bg && !f.under_cursor(end, row))
+           background_of(f.wanted(end, row).attr) == bg && !f.under_cursor(end, row))
         ++end;
     int last = end - 1;  // the run's last changed cell
     while (known && last > column && f.same(last, row))
@@ -353,27 +419,26 @@ int erasable_run(const Frame& f, int column, int row, bool known, bool& to_edge)
     while (known && next <= ScreenWidth && f.same(next, row))
         ++next;
     bool reaches_edge = end > ScreenWidth && f.wraps;
-    int erase = reaches_edge ? 3 : 3 + optional_digits(length);
-    int written = length;
+    // EL's parameter 0, to the end of the line, is left out.
+    Erase erase = reaches_edge ? Erase{ScreenWidth - column + 1, control_step(0, 'K')}
+                               : Erase{length, control_step(length, 'X')};
+    int cost = erase.step.cost, written = length;
     if (next <= ScreenWidth) {
-        erase += 3 + optional_digits(next - column);
-        if (next > last + 1) written += 3 + optional_digits(next - last - 1);
+        // The erase leaves the cursor where it was; writing the blanks would not.
+        cost += control_step(next - column, 'C').cost;
+        if (next > last + 1) written += control_step(next - last - 1, 'C').cost;
     }
-    if (erase >= written) return 0;
-    to_edge = reaches_edge;
-    return reaches_edge ? ScreenWidth - column + 1 : length;
+    if (cost >= written) return {};
+    return erase;
 }
 
-void erase(Frame& f, int column, int row, int length, bool to_edge, bool known) {
-    TextAttribute bg = f.wanted(column, row).attr & 0x70;
+void emit(Frame& f, int column, int row, const Erase& erase, bool known) {
     const TerminalShadow& shadow = f.shadow;
-    if (!shadow.attribute_known || shadow.attribute_default || (shadow.attribute & 0x70) != bg)
+    if (!shadow.attribute_known || shadow.attribute_default ||
+        !same_background(shadow.attribute, f.wanted(column, row).attr))
         set_colours(f.out, f.shadow, blank_colours(f, column, row, known));
-    if (to_edge)
-        f.out += "\x1b[K";
-    else
-        control(f.out, length, 'X');
-    for (int c = column; c < column + length; ++c)
+    emit(f.out, erase.step);
+    for (int c = column; c < column + erase.length; ++c)
         f.record(c, row, f.shadow.attribute);
 }
 
@@ -384,7 +449,7 @@ int clear_background(const Frame& f) {
     int count[8] = {};
     for (int row = 1; row <= DrawnRows; ++row)
         for (int column = 1; column <= ScreenWidth; ++column)
-            if (is_blank(f.wanted(column, row))) ++count[(f.wanted(column, row).attr >> 4) & 7];
+            if (is_blank(f.wanted(column, row))) ++count[background_of(f.wanted(column, row).attr)];
     int best = 0;
     for (int bg = 1; bg < 8; ++bg)
         if (count[bg] > count[best]) best = bg;
@@ -406,7 +471,7 @@ void clear_terminal(Frame& f) {
         shadow.attribute_default = true;
         return;
     }
-    auto attr = static_cast<TextAttribute>(0x07 | bg << 4);
+    TextAttribute attr = attribute_of(7, bg, false);
     shadow.attribute_known = false;
     set_colours(f.out, shadow, attr);
     f.out += "\x1b[2J";
@@ -416,13 +481,34 @@ void clear_terminal(Frame& f) {
     std::memset(shadow.blank_colour_unsure, 0, sizeof shadow.blank_colour_unsure);
     shadow.cells_known = true;
     if (shadow.terminal_rows > DrawnRows) {
-        f.out += "\x1b[";
-        append_number(f.out, DrawnRows + 1);
-        f.out += "H\x1b[0m\x1b[J";
+        emit(f.out, placement(1, DrawnRows + 1));
+        f.out += "\x1b[0m\x1b[J";
         shadow.cursor_column = 1;
         shadow.cursor_row = DrawnRows + 1;
         shadow.attribute_default = true;
     }
+}
+
+// Draws the changed cell at (column, row), or the run of blanks it begins, wherever the cursor
+// is; returns the column after them. Kept out of render_frame's row loop, whose registers its
+// moves and colour changes would take.
+[[gnu::noinline]] int draw_changed(Frame& f, int column, int row, bool known) {
+    if (Erase erase = erasable_run(f, column, row, known); erase.length > 0) {
+        // An erase leaves the cursor where it is: it must not wait to wrap.
+        move_to(f, column, row, false);
+        emit(f, column, row, erase, known);
+        return column + erase.length;
+    }
+    const Cell& cell = f.wanted(column, row);
+    move_to(f, column, row, true);
+    if (is_blank(cell)) {
+        if (!writable_in_force(f, column, row))
+            set_colours(f.out, f.shadow, blank_colours(f, column, row, known));
+    } else {
+        set_colours(f.out, f.shadow, cell.attr);
+    }
+    write_glyph(f, column, row);
+    return column + 1;
 }
 
 }  // namespace
@@ -456,6 +542,7 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
         bool cursor_unsure = row == f.cursor_row && f.unsure(f.cursor_column, row);
         if (known && !cursor_unsure && std::memcmp(cells, shown, sizeof shadow.cells[0]) == 0)
             continue;
+        bool* unsure = shadow.blank_colour_unsure[row - 1];
         for (int column = 1; column <= ScreenWidth;) {
             if (known) {
                 // Cells equal to the shadow, up to the cursor's cell, need nothing: skip them.
@@ -468,12 +555,11 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
             const Cell& cell = cells[column - 1];
             bool at_cursor = row == f.cursor_row && column == f.cursor_column;
             if (known && ((shown[column - 1] == cell && !at_cursor) || f.same(column, row))) {
-                // Looks the same: the shadow takes the model's cell, for the row compare.
-                if (shown[column - 1] != cell) {
-                    f.unsure(column, row) =
-                        f.unsure(column, row) || ((shown[column - 1].attr ^ cell.attr) & 15) != 0;
-                    shown[column - 1] = cell;
-                }
+                // Looks the same: the shadow takes the model's cell, for the row compare; a blank
+                // whose foreground was unsure stays so.
+                if (shown[column - 1] != cell)
+                    record_cell(shown[column - 1], unsure[column - 1], cell, shown[column - 1].attr,
+                                !unsure[column - 1]);
                 ++column;
                 continue;
             }
@@ -492,17 +578,14 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
                     if (known && shown[c - 1] == next && !under) break;
                     if (!is_blank(next)) {
                         if (next.attr != attr) break;
-                        f.unsure(c, row) = false;
-                    } else {
-                        if (((next.attr ^ attr) & 0x70) != 0 || under || c == ScreenWidth ||
-                            is_blank(cells[c]))
-                            break;
-                        f.unsure(c, row) = ((next.attr ^ attr) & 15) != 0;
+                    } else if (!same_background(next.attr, attr) || under || c == ScreenWidth ||
+                               is_blank(cells[c])) {
+                        break;
                     }
                     const cp866::Utf8& glyph = cp866::Utf8Glyphs[next.ch];
+                    record_cell(shown[c - 1], unsure[c - 1], next, attr);
                     std::memcpy(gathered + used, glyph.bytes.data(), glyph.length);
                     used += glyph.length;
-                    shown[c - 1] = next;
                 }
                 if (c > column) {
                     out.append(gathered, used);
@@ -511,23 +594,7 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
                     continue;
                 }
             }
-            bool to_edge;
-            if (int length = erasable_run(f, column, row, known, to_edge); length > 0) {
-                // An erase leaves the cursor where it is: it must not wait to wrap.
-                move_to(f, column, row, false);
-                erase(f, column, row, length, to_edge, known);
-                column += length;
-                continue;
-            }
-            move_to(f, column, row, true);
-            if (is_blank(cell)) {
-                if (!writable_in_force(f, column, row))
-                    set_colours(out, shadow, blank_colours(f, column, row, known));
-            } else {
-                set_colours(out, shadow, cell.attr);
-            }
-            write_glyph(f, column, row);
-            ++column;
+            column = draw_changed(f, column, row, known);
         }
     }
     shadow.cells_known = true;

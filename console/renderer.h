@@ -1,7 +1,7 @@
 // Turns the screen model into the bytes that bring a terminal up to date with it: only the cells
 // that look different from what the terminal shows (a blank only where its background differs,
 // or its foreground under the shown cursor), the cheapest cursor moves and colour changes, every
-// cell as its code page 866 glyph in UTF-8. Pure: the terminal device writes the result.
+// cell as its code page 866 glyph in UTF-8. Pure: the terminal core writes the result.
 #pragma once
 
 #include <string>

@@ -2,27 +2,39 @@
 
 #include <cstdlib>
 
-#include "console/console.h"
-#include "console/keys.h"
 #include "console/size_notice.h"
 
-TerminalCore::TerminalCore(Transport& transport, int columns, int rows) : transport_(transport) {
+volatile std::sig_atomic_t TerminalCore::Interrupted = 0;
+
+void TerminalHooks::end(int exit_code, ProcessEnd how, std::string_view report) {
+    (void)how;
+    (void)report;
+    std::_Exit(exit_code);
+}
+
+TerminalCore::TerminalCore(Transport& transport, TerminalHooks& hooks, int columns, int rows)
+    : transport_(transport), hooks_(hooks) {
+    Interrupted = 0;
     decoder_reset(decoder_);
     invalidate_shadow(shadow_);
     set_terminal_size(columns, rows);
 }
 
+TerminalCore::~TerminalCore() {
+    detach_terminal(*this);
+}
+
 // ---- Modes ----------------------------------------------------------------------------------
 
 void TerminalCore::enter_program_mode() {
-    take_terminal();
+    hooks_.take();
     in_program_mode_ = true;
     repaint();
 }
 
 void TerminalCore::give_terminal_back() {
     transport_.write_bytes(RestoreSequence);
-    release_terminal();
+    hooks_.give_back();
     in_program_mode_ = false;
 }
 
@@ -102,19 +114,9 @@ void TerminalCore::take_input() {
     drop_unseen_keys();
 }
 
+// Keys typed at the notice are dropped; a Ctrl+C among them is no key and still breaks.
 void TerminalCore::drop_unseen_keys() {
-    if (notice_stands()) drop_keys();
-}
-
-// Ctrl+C arriving as a byte (no signal from the terminal) still breaks.
-void TerminalCore::drop_keys() {
-    while (!keys_.empty())
-        if (keys_.pop().kind == KeyKind::Break) BreakRequested = 1;
-}
-
-void TerminalCore::take_keys_typed_meanwhile() {
-    take_input();
-    drop_keys();
+    if (notice_stands()) keys_.clear();
 }
 
 // What the decoder holds is complete: no more bytes come for it.
@@ -136,13 +138,13 @@ void TerminalCore::decide_pending_key() {
 
 bool TerminalCore::key_available() {
     drop_unseen_keys();
-    if (!keys_.empty() || BreakRequested) return true;
+    if (!keys_.empty() || break_requested()) return true;
     for (;;) {
         Wake wake = transport_.wait_for_input(0);
         end_if_hangup(wake);
         if (wake != Wake::Input) break;
         take_input();
-        if (!keys_.empty()) return true;
+        if (!keys_.empty() || break_requested()) return true;
     }
     resolve_stale_escape();
     return !keys_.empty();
@@ -150,10 +152,10 @@ bool TerminalCore::key_available() {
 
 // Every wait is one blocking wait of the transport; the only timed wait is the short one after a
 // lone ESC or a sequence cut short.
-Key TerminalCore::next_key() {
+std::optional<Key> TerminalCore::next_key() {
     for (;;) {
-        if (BreakRequested) return BreakKey;
-        attend();
+        if (break_requested()) return std::nullopt;
+        hooks_.attend();
         drop_unseen_keys();
         if (!keys_.empty()) return keys_.pop();
         present();
@@ -169,14 +171,45 @@ Key TerminalCore::next_key() {
     }
 }
 
+void TerminalCore::discard_waiting_keys() {
+    for (;;) {
+        keys_.break_typed = false;
+        Interrupted = 0;
+        if (!key_available()) return;
+        hooks_.attend();
+        keys_.clear();
+    }
+}
+
+// The wait for a file that blocks is the wait for a key with the file beside the terminal: the
+// picture is brought up to date, the device's events act, and so do the keys, as typed ahead of
+// the page's wait, which would discard them (a Ctrl+C among them breaks). A wait that fails ends
+// as a hangup, as the wait for a key does.
+bool TerminalCore::wait_readable(int fd) {
+    if (!transport_.waits_beside()) return false;
+    for (;;) {
+        if (break_requested()) return true;  // the caller acts on it
+        hooks_.attend();
+        present();
+        bool file_ready = false;
+        Wake wake = transport_.wait_beside(fd, file_ready);
+        end_if_hangup(wake);
+        if (wake == Wake::Input) {
+            take_input();
+            keys_.clear();
+        }
+        if (file_ready) return true;
+    }
+}
+
 // ---- The end --------------------------------------------------------------------------------
 
 void TerminalCore::end_process(int exit_code, ProcessEnd how, std::string_view report) {
     // A stopped job ended from the shell may be in the background: the terminal is not ours.
-    bool ours = in_program_mode_ && terminal_is_ours();
+    bool ours = hooks_.leaving() && in_program_mode_;
     if (ours && how == ProcessEnd::PictureKept) leave_picture();
     transport_.write_bytes(report);
     if (ours) give_terminal_back();
-    exit_process(exit_code);
-    std::abort();  // a device's exit_process never returns
+    hooks_.end(exit_code, how, report);
+    std::abort();  // a device's end never returns
 }

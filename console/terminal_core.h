@@ -1,23 +1,28 @@
-// The frame pipeline of every device that shows the screen on a terminal emulator, whatever
-// carries the bytes: a pseudo-terminal (the terminal device), a web page's terminal (the web
-// device), or memory (the benchmarks). It renders the model against a shadow of what the terminal
-// shows, appends the bells and sends the frame in one write right before each wait for a key;
-// it decodes the bytes typed into keys, queues them and resolves a lone ESC after the short
-// delay; it takes the terminal for the program's video mode and gives it back. A terminal too
-// small for the picture shows the size notice instead, and the keys typed at it are dropped: the
-// program goes on, unseen, only once the picture is back.
+// The terminal core: the one thing the console talks to, for every display that shows the screen
+// on a terminal emulator, whatever carries the bytes: a pseudo-terminal (the terminal device), a
+// web page's terminal (the web device), or memory (the tests and the benchmarks). It renders the
+// model against a shadow of what the terminal shows, appends the bells and sends the frame in one
+// write right before each wait for a key; it decodes the bytes typed into keys, queues them and
+// resolves a lone ESC after the short delay; it takes the terminal for the program's video mode
+// and gives it back. A terminal too small for the picture shows the size notice instead, and the
+// keys typed at it are dropped: the program goes on, unseen, only once the picture is back.
+// Ctrl+C, typed as a byte or signalled, is no key but an event of the core: the console asks for
+// it at every write and key read, and no full queue can lose it.
 //
-// Beneath it lies a transport: bytes out, bytes in, a wait with a timeout, and a clock. What only
-// one kind of display has (termios, signals, the terminal's size, suspending) the device adds
-// through the hooks below.
+// The core is built from a transport, the line beneath it (bytes out, bytes in, a wait with a
+// timeout, a clock), and a few hooks through which a device adds what only its kind of display
+// has (termios, signals, the terminal's size, suspending, the way the process ends).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/device.h"
+#include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "console/renderer.h"
 
 // Exit code when the terminal's input ends (the emulator was closed): as for SIGHUP.
@@ -38,7 +43,6 @@ enum class Wake : std::uint8_t {
 // The line beneath the core.
 class Transport {
   public:
-    virtual ~Transport() = default;
     // Writes all of `bytes`. False when it gave up before the end: the terminal is gone, or the
     // process is to end and must not wait for a terminal that does not read.
     virtual bool write_bytes(std::string_view bytes) = 0;
@@ -50,37 +54,81 @@ class Transport {
     virtual Wake wait_for_input(int timeout_ms) = 0;
     // Milliseconds on a clock that never goes back.
     virtual long long now_ms() = 0;
-};
-
-class TerminalCore : public ConsoleDevice {
-  public:
-    std::uint16_t startup_mode() final { return TerminalAsFound; }
-    void mode_changed(std::uint16_t mode) final;
-    void present() final;
-    bool key_available() final;
-    void decide_pending_key() final;
-    Key next_key() final;
-    void bell() final { ++pending_bells_; }
-    void between_waits() final { attend(); }
-    // An end that keeps the picture presents it and leaves the cursor below it; then the report,
-    // the terminal given back where it is still this process's, and the end.
-    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
+    // Whether the line can wait for a file beside its input (wait_beside).
+    virtual bool waits_beside() const { return false; }
+    // Waits as wait_for_input does with no timeout, and for `file` (a file that may block, such as
+    // a pipe) to be readable as well, which `file_ready` says.
+    virtual Wake wait_beside(int file, bool& file_ready) {
+        (void)file;
+        file_ready = false;
+        return Wake::Hangup;
+    }
 
   protected:
-    // The transport is only kept here, not used before the first call from the console.
-    TerminalCore(Transport& transport, int columns, int rows);
+    ~Transport() = default;
+};
 
-    // ---- What a device adds. The defaults do nothing.
+// What one kind of display adds to the core. Every hook is optional: left out, it does nothing.
+class TerminalHooks {
+  public:
     // The program takes the terminal (raw input): called as it enters its video mode.
-    virtual void take_terminal() {}
+    virtual void take() {}
     // The terminal's own settings back; the restore sequence has just been written.
-    virtual void release_terminal() {}
+    virtual void give_back() {}
     // Acts on what came outside the key stream (signals): before every wait, and between waits.
     virtual void attend() {}
-    // Whether the terminal is this process's to use (false for a job in the background).
-    virtual bool terminal_is_ours() { return true; }
-    // Ends the process; everything there was to write has been written.
-    [[noreturn]] virtual void exit_process(int exit_code) = 0;
+    // The way out begins, before anything of it is written. Returns whether the terminal is this
+    // process's to leave as the program leaves it (false for a job in the background).
+    virtual bool leaving() { return true; }
+    // Ends the process; everything there was to write (`report` too) has been written.
+    [[noreturn]] virtual void end(int exit_code, ProcessEnd how, std::string_view report);
+
+  protected:
+    ~TerminalHooks() = default;
+};
+
+class TerminalCore {
+  public:
+    // The transport and the hooks are only kept here, not used before the first call from the
+    // console.
+    TerminalCore(Transport& transport, TerminalHooks& hooks, int columns, int rows);
+    ~TerminalCore();
+    TerminalCore(const TerminalCore&) = delete;
+    TerminalCore& operator=(const TerminalCore&) = delete;
+
+    // ---- For the console.
+    // The model has just been reset by `set_video_mode`: take the terminal for the program, or,
+    // when `mode` is TerminalAsFound, give it back as it was found.
+    void mode_changed(std::uint16_t mode);
+    // Brings the terminal up to date with the screen model.
+    void present();
+    // True when a key can be read without waiting, or a break has come. Never blocks.
+    bool key_available();
+    // Called when no key waits: a key begun and not finished (a lone ESC still within its delay)
+    // is decided at once, as the delay would decide it, so that it counts as waiting.
+    void decide_pending_key();
+    // Presents, then waits for the next key; none when a break comes instead.
+    std::optional<Key> next_key();
+    void bell() { ++pending_bells_; }
+    // Called now and then while the program works a long time without waiting for a key (a huge
+    // theory file): acts on what must not wait for the next key, such as an end signal.
+    void between_waits() { hooks_.attend(); }
+    // Waits until `fd` (a file that may block, such as a pipe) can be read without blocking, acting
+    // meanwhile on the device's events and on the keys typed, as the wait for a key does; true
+    // also when a break comes. False when the transport cannot wait for a file: the caller waits
+    // for the file alone then.
+    bool wait_readable(int fd);
+    // Ctrl+C has come: typed (the decoder read it) or signalled (interrupt()).
+    bool break_requested() const { return keys_.break_typed || Interrupted != 0; }
+    // Forgets the break, then discards every key that waits and every byte already typed (a Ctrl+C
+    // among them too).
+    void discard_waiting_keys();
+    // An end that keeps the picture presents it and leaves the cursor below it; then the report,
+    // the terminal given back where it is still this process's, and the end.
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report);
+
+    // Ctrl+C as a signal: async-signal-safe, for a SIGINT handler. Only the core reads the flag.
+    static void interrupt() { Interrupted = 1; }
 
     // ---- For the device's events.
     bool in_program_mode() const { return in_program_mode_; }
@@ -96,24 +144,22 @@ class TerminalCore : public ConsoleDevice {
     void repaint();
     // GNU screen paints erased cells in its default colours unless told otherwise.
     void erase_in_default_colours() { shadow_.erase_in_colour = false; }
-    // Reads what was typed while the program waits for something other than a key (a theory
-    // file that blocks): the keys are dropped, as the next wait for a key would discard them as
-    // typed ahead; a Ctrl+C among them breaks.
-    void take_keys_typed_meanwhile();
 
   private:
     // The terminal is too small for the picture: the size notice stands instead of it, and the
     // keys typed meanwhile are dropped (Ctrl+C still breaks).
     bool notice_stands() const;
     void drop_unseen_keys();
-    void drop_keys();
     void take_input();
     void decide_now();
     void resolve_stale_escape();
     void end_if_hangup(Wake wake);
     std::string below_picture() const;
 
+    static volatile std::sig_atomic_t Interrupted;
+
     Transport& transport_;
+    TerminalHooks& hooks_;
     bool in_program_mode_ = false;
     TerminalShadow shadow_{};
     bool notice_shown_ = false;

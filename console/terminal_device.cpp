@@ -54,7 +54,7 @@ void wake_main_loop() {
 }
 
 void on_interrupt(int) {
-    BreakRequested = 1;
+    TerminalCore::interrupt();
     wake_main_loop();
 }
 void on_resize(int) {
@@ -127,9 +127,7 @@ void stop_process() {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
-    : TerminalCore(static_cast<Transport&>(*this), ScreenWidth, ScreenHeight),
-      input_fd_(input_fd),
-      output_fd_(output_fd) {
+    : input_fd_(input_fd), output_fd_(output_fd), core_(*this, *this, ScreenWidth, ScreenHeight) {
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
@@ -156,17 +154,17 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         install(sig, on_fatal);
     // GNU screen (it sets STY) erases in its default colours unless told otherwise.
-    if (std::getenv("STY") != nullptr) erase_in_default_colours();
+    if (std::getenv("STY") != nullptr) core_.erase_in_default_colours();
     read_terminal_size();
 }
 
 TerminalDevice::~TerminalDevice() {
-    if (in_program_mode()) give_terminal_back();
+    if (core_.in_program_mode()) core_.give_terminal_back();
 }
 
 // ---- Modes ----------------------------------------------------------------------------------
 
-void TerminalDevice::take_terminal() {
+void TerminalDevice::take() {
     if (HaveSavedTermios) {
         termios raw = SavedTermios;
         // Raw input, but the terminal still turns Ctrl+C, Ctrl+Z and Ctrl+\ into signals.
@@ -186,14 +184,16 @@ void TerminalDevice::take_terminal() {
 
 // Output processing is applied as bytes are written, so the settings can change at once: giving
 // the terminal back never waits for a terminal that does not read.
-void TerminalDevice::release_terminal() {
+void TerminalDevice::give_back() {
     if (HaveSavedTermios) set_terminal_mode(input_fd_, TCSANOW, SavedTermios);
     ProgramModeActive = 0;
 }
 
-// Whether the terminal is this process's to use. A terminal that cannot tell (not the controlling
-// terminal, or hung up) counts as ours: nothing waits for it.
-bool TerminalDevice::terminal_is_ours() {
+// On the way out writes give up after the budget. The terminal is this process's to leave unless
+// the job is in the background; a terminal that cannot tell (not the controlling terminal, or hung
+// up) counts as ours: nothing waits for it.
+bool TerminalDevice::leaving() {
+    write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
     pid_t foreground = tcgetpgrp(input_fd_);
     return foreground < 0 || foreground == getpgrp();
 }
@@ -201,10 +201,10 @@ bool TerminalDevice::terminal_is_ours() {
 void TerminalDevice::read_terminal_size() {
     winsize size{};
     if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        set_terminal_size(size.ws_col, size.ws_row);
+        core_.set_terminal_size(size.ws_col, size.ws_row);
     } else {
         // A terminal that cannot tell its size is taken to be the size the program needs.
-        set_terminal_size(ScreenWidth, ScreenHeight);
+        core_.set_terminal_size(ScreenWidth, ScreenHeight);
     }
 }
 
@@ -228,7 +228,7 @@ bool TerminalDevice::write_to(int fd, std::string_view bytes) {
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
             chunk = std::min(chunk, LeavingWriteChunk);
-        } else if (EndSignal || BreakRequested || SuspendPending) {
+        } else if (EndSignal || core_.break_requested() || SuspendPending) {
             return false;
         }
         ssize_t n = write(fd, bytes.data(), chunk);
@@ -257,14 +257,18 @@ int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
 }
 
 Wake TerminalDevice::wait_for_input(int timeout_ms) {
-    short ignored = 0;
-    return wait_beside(-1, timeout_ms, ignored);
+    bool ignored = false;
+    return wait_on(-1, timeout_ms, ignored);
 }
 
-// One wait on the terminal's input, on `file` too unless it is -1, and on the self-pipe, which
-// wakes it for every signal. What came on `file` goes to `file_events`.
-Wake TerminalDevice::wait_beside(int file, int timeout_ms, short& file_events) {
-    file_events = 0;
+Wake TerminalDevice::wait_beside(int file, bool& file_ready) {
+    return wait_on(file, -1, file_ready);
+}
+
+// The self-pipe wakes the poll for every signal. Anything at all on `file` (data, its writer
+// gone, an error) makes it ready: its read says which.
+Wake TerminalDevice::wait_on(int file, int timeout_ms, bool& file_ready) {
+    file_ready = false;
     if (output_gone_) return Wake::Hangup;
     pollfd fds[3] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}, {file, POLLIN, 0}};
     int ready = poll(fds, file >= 0 ? 3 : 2, timeout_ms);
@@ -274,26 +278,9 @@ Wake TerminalDevice::wait_beside(int file, int timeout_ms, short& file_events) {
     if (ready == 0) return Wake::Timeout;
     // Read only when it has something: a signal came, and its flag is what attend() looks at.
     if (fds[1].revents & POLLIN) drain_wake_pipe();
-    file_events = fds[2].revents;
+    file_ready = fds[2].revents != 0;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
     return Wake::Event;
-}
-
-// The wait for a file that blocks is the wait for a key with the file beside the terminal: the
-// picture is brought up to date, the signals act, and so do the keys, as typed ahead of the
-// page's wait (a Ctrl+C that came as a byte breaks). A wait that fails ends as a hangup, as the
-// wait for a key does.
-bool TerminalDevice::wait_readable(int fd) {
-    for (;;) {
-        if (BreakRequested) return true;  // the caller acts on it
-        attend();
-        present();
-        short file_events = 0;
-        Wake wake = wait_beside(fd, -1, file_events);
-        if (wake == Wake::Hangup) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
-        if (wake == Wake::Input) take_keys_typed_meanwhile();
-        if (file_events != 0) return true;
-    }
 }
 
 long long TerminalDevice::now_ms() {
@@ -305,55 +292,52 @@ long long TerminalDevice::now_ms() {
 // ---- Signals --------------------------------------------------------------------------------
 
 void TerminalDevice::attend() {
-    if (EndSignal) end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
+    if (EndSignal) core_.end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
     if (SuspendPending) {
         SuspendPending = 0;
         suspend();
-        if (EndSignal) end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
+        if (EndSignal) core_.end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
     }
     if (ContinuePending) {
         // Continued after a stop that was not ours (SIGSTOP): the terminal may have been used
         // meanwhile; take it again and repaint.
         ContinuePending = 0;
-        if (in_program_mode()) enter_program_mode();
+        if (core_.in_program_mode()) core_.enter_program_mode();
         ResizePending = 1;
     }
     if (ResizePending) {
         ResizePending = 0;
         read_terminal_size();
-        repaint();
+        core_.repaint();
     }
 }
 
 // Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).
 void TerminalDevice::suspend() {
-    bool ours = in_program_mode();
+    bool ours = core_.in_program_mode();
     if (ours) {
         // Within the budget of the way out: a terminal that does not read must not keep the
         // process from stopping.
         write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
-        leave_picture();
-        give_terminal_back();
+        core_.leave_picture();
+        core_.give_terminal_back();
         write_deadline_ms_ = 0;
     }
     stop_process();
     // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back
     // already, and taking it again from the background would stop the process once more.
     if (EndSignal) return;
-    if (ours) enter_program_mode();
+    if (ours) core_.enter_program_mode();
     read_terminal_size();
 }
 
 // ---- The end --------------------------------------------------------------------------------
 
-void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view report) {
-    write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
-    TerminalCore::end_process(exit_code, how, report);
-}
-
 // The end note goes to standard error after the terminal has been given back; like every write
 // on the way out it gives up at the deadline.
-void TerminalDevice::exit_process(int exit_code) {
+void TerminalDevice::end(int exit_code, ProcessEnd how, std::string_view report) {
+    (void)how;
+    (void)report;
     write_to(STDERR_FILENO, end_note());
     std::_Exit(exit_code);
 }

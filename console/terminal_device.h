@@ -1,5 +1,6 @@
-// The device for a real terminal: the terminal core over the two descriptors of a terminal, with
-// POSIX termios for its input mode and what only a terminal has: signals, a size, suspending.
+// The device for a real terminal: the terminal core over the two descriptors of a terminal as its
+// transport, with the hooks of what only a terminal has: termios for its input mode, signals, a
+// size, suspending, job control.
 //
 // The life of the process on a terminal: signal handlers only set a flag and wake the wait for a
 // key (or for a theory file that blocks) through a self-pipe; the wait acts on them. SIGWINCH
@@ -20,19 +21,19 @@ inline constexpr int NotATerminalExitCode = 64;
 // the system, as sysexits.h numbers it.
 inline constexpr int CannotStartExitCode = 71;
 
-class TerminalDevice final : private Transport, public TerminalCore {
+class TerminalDevice final : private Transport, private TerminalHooks {
   public:
     // Takes the terminal on the two descriptors. Makes the self-pipe and installs the signal
     // handlers; where the pipe cannot be made, nothing is installed and start_error() says why.
     TerminalDevice(int input_fd, int output_fd);
-    ~TerminalDevice() override;
+    ~TerminalDevice();
 
     // 0 when the device is ready; otherwise the errno of the failed set-up: the process must not
     // go on, and the terminal has not been touched.
     int start_error() const { return start_error_; }
 
-    bool wait_readable(int fd) override;
-    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report) override;
+    // What the console is attached to.
+    TerminalCore& core() { return core_; }
 
   private:
     // The transport: the two descriptors and the self-pipe.
@@ -40,15 +41,19 @@ class TerminalDevice final : private Transport, public TerminalCore {
     int read_bytes(std::uint8_t* buffer, int capacity) override;
     Wake wait_for_input(int timeout_ms) override;
     long long now_ms() override;
-    Wake wait_beside(int file, int timeout_ms, short& file_events);
+    bool waits_beside() const override { return true; }
+    Wake wait_beside(int file, bool& file_ready) override;
+    // One poll of the terminal's input, the self-pipe and `file` (unless it is -1).
+    Wake wait_on(int file, int timeout_ms, bool& file_ready);
     // Writes all of `bytes` to `fd` as write_bytes does to the terminal.
     bool write_to(int fd, std::string_view bytes);
 
-    void take_terminal() override;
-    void release_terminal() override;
+    // The hooks.
+    void take() override;
+    void give_back() override;
     void attend() override;
-    bool terminal_is_ours() override;
-    [[noreturn]] void exit_process(int exit_code) override;
+    bool leaving() override;
+    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
 
     void suspend();
     void read_terminal_size();
@@ -58,4 +63,5 @@ class TerminalDevice final : private Transport, public TerminalCore {
     long long write_deadline_ms_ = 0;
     bool output_gone_ = false;  // a write found the output's terminal hung up
     int start_error_ = 0;
+    TerminalCore core_;
 };

@@ -59,7 +59,9 @@ long long WebDevice::now_ms() {
     return static_cast<long long>(emscripten_get_now());
 }
 
-void WebDevice::exit_process(int exit_code) {
+void WebDevice::end(int exit_code, ProcessEnd how, std::string_view report) {
+    (void)how;
+    (void)report;
     page_program_ended(exit_code);
     page_halt();
     std::abort();  // never reached: the program stays suspended

@@ -1,5 +1,5 @@
-// The device for the web build: the terminal core with a terminal emulator in a web page
-// (xterm.js) at the other end instead of a pseudo-terminal. Frames go to the page as UTF-8 bytes;
+// The device for the web build: the terminal core over a terminal emulator in a web page (xterm.js)
+// as its transport, instead of a pseudo-terminal. Frames go to the page as UTF-8 bytes;
 // the bytes the page's terminal sends for keystrokes come back through the core's decoder. A
 // blocking wait suspends the program (Asyncify) until the page has input for it, so the page stays
 // responsive while the program waits.
@@ -9,10 +9,13 @@
 
 #include "console/terminal_core.h"
 
-class WebDevice final : private Transport, public TerminalCore {
+class WebDevice final : private Transport, private TerminalHooks {
   public:
     // The page's terminal is made exactly the size of the PC screen.
-    WebDevice() : TerminalCore(static_cast<Transport&>(*this), ScreenWidth, ScreenHeight) {}
+    WebDevice() : core_(*this, *this, ScreenWidth, ScreenHeight) {}
+
+    // What the console is attached to.
+    TerminalCore& core() { return core_; }
 
   private:
     bool write_bytes(std::string_view bytes) override;
@@ -21,5 +24,7 @@ class WebDevice final : private Transport, public TerminalCore {
     long long now_ms() override;
     // Tells the page the exit code, then suspends the program for good: the page starts a new
     // instance to run it again.
-    [[noreturn]] void exit_process(int exit_code) override;
+    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
+
+    TerminalCore core_;
 };

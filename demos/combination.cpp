@@ -15,6 +15,10 @@ constexpr TableFrame BaseRegisterTable{"┌───────┬────�
                                        "└───────┴─────────────┘"_cp};
 constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
 
+// The first prompt follows the fixed screen.
+constexpr InstructionRegister Instruction =
+    two_field_register(" введите адрес базы B "_cp, " введите смещение D "_cp);
+
 }  // namespace
 
 void draw_combination_screen() {
@@ -28,7 +32,7 @@ void draw_combination_screen() {
                       {"┌──────────────────────────────────────┐"_cp,
                        "│ ОТНОСИТЕЛЬНАЯ АДРЕСАЦИЯ (СОВМЕЩЕНИЕ) │"_cp,
                        "└──────────────────────────────────────┘"_cp});
-    draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
+    draw_instruction_register(Instruction);
     set_foreground(10);
     set_background(0);
     write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
@@ -65,10 +69,11 @@ void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
 namespace {
 
 void combination_codes_and_result() {
-    read_two_field_codes(" введите адрес базы B "_cp, " введите смещение D "_cp);
+    show_first_prompt(Instruction);
+    read_codes(Instruction);
     // The base register that B names.
-    const BitRow<7>& base =
-        show_named_register(BaseRegistersPlace, BaseRegisters7, 2, "B >> "_cp, 30, ">> Aб = "_cp);
+    const BitRow<7>& base = show_named_register(BaseRegistersPlace, BaseRegisters7, EntryCodes[1],
+                                                2, "B >> "_cp, 30, ">> Aб = "_cp);
     draw_combination_panel(EntryCodes[2], base);
 }
 

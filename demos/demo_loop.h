@@ -2,6 +2,7 @@
 // result, then Esc back to the menu or any other key for a new repetition.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -13,38 +14,62 @@
 // `codes_and_result` reads the code fields and draws the result.
 void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)());
 
-// One code field: white on magenta, the digits into `EntryCodes` row `code_row`.
-void read_code_field(std::size_t code_row, int column, int row);
-
 // Begins a demonstration's screen: the window cleared to black, then the title's box in yellow,
 // its lines from (column, row).
 void begin_demo_screen(int column, int row, std::initializer_list<std::string_view> title_box);
 
-// "Регистр команд:" in magenta on black, and the instruction register's box, white on magenta,
-// its three lines from `row` on.
-void draw_instruction_register(int row, std::string_view top, std::string_view fields,
-                               std::string_view bottom);
+// The instruction register as a demonstration's screen shows it, and the prompts that ask for its
+// codes. "Регистр команд:" stands left of a box from column 21: the fields КОп and ПА, then one
+// address field of five columns for each prompt, the code typed into its middle three. Each
+// prompt is a blinking "<<" and its text right of the box, on the fields' row.
+struct InstructionRegister {
+    int row;  // the box's top line; the label, the fields and the prompts stand on the row below
+    // One for each address field, in the order the codes are typed; the rest empty.
+    std::array<std::string_view, 3> prompts;
+    int prompt_column;  // the "<<"
+    // A prompt is wiped from here to the window's edge, or over `wipe_width` columns where the
+    // screen goes on beyond it.
+    int wipe_column;
+    int wipe_width = 0;
+    // The wipe between two prompts is in the colours of the "<<", not in those in force.
+    bool wipe_in_prompt_colours = false;
 
-// The blinking light red "<<" at (column, row) and the prompt behind it, light red on black.
-void show_prompt(int column, int row, std::string_view prompt);
+    static constexpr int BoxColumn = 21;
 
-// The instruction register with one address field, as the direct and indirect screens show it.
-inline constexpr std::string_view OneFieldTop = "╔═════╦════╦═════╗"_cp;
-inline constexpr std::string_view OneFieldFields = "║ КОп ║ ПА ║     ║"_cp;
-inline constexpr std::string_view OneFieldBottom = "╚═════╩════╩═════╝"_cp;
+    constexpr int field_row() const { return row + 1; }
+    constexpr int fields() const {
+        int count = 0;
+        for (std::string_view prompt : prompts)
+            count += !prompt.empty();
+        return count;
+    }
+    // Where the first digit of address field `field` (1 for the first) goes: the box's bar, the
+    // five columns of КОп, a bar, the four of ПА, a bar, then six columns for each field before,
+    // and one into the field.
+    static constexpr int field_column(int field) { return BoxColumn + 13 + 6 * (field - 1); }
+};
 
-// The instruction register with two address fields, as the indexed and combination screens show it.
-inline constexpr std::string_view TwoFieldTop = "╔═════╦════╦═════╦═════╗"_cp;
-inline constexpr std::string_view TwoFieldFields = "║ КОп ║ ПА ║     ║     ║"_cp;
-inline constexpr std::string_view TwoFieldBottom = "╚═════╩════╩═════╩═════╝"_cp;
+// The register of the indexed and the combination screens: two fields on window row 7, each
+// prompt from column 47, the wipe between them in the colours of the "<<".
+constexpr InstructionRegister two_field_register(std::string_view first_prompt,
+                                                 std::string_view second_prompt) {
+    return {.row = 6,
+            .prompts = {first_prompt, second_prompt},
+            .prompt_column = 47,
+            .wipe_column = 47,
+            .wipe_in_prompt_colours = true};
+}
 
-// Reads the two codes into those fields, each asked for by its prompt from (47, 7); the prompt is
-// wiped once both are in.
-void read_two_field_codes(std::string_view first_prompt, std::string_view second_prompt);
+// "Регистр команд:" in magenta on black, and the register's box, white on magenta.
+void draw_instruction_register(const InstructionRegister& instruction);
 
-// Wipes row `row` from `column` to the window's edge (blinking light red on black, the colours
-// of the "<<") and shows the next prompt there.
-void replace_prompt(int column, int row, std::string_view prompt);
+// The first code's prompt.
+void show_first_prompt(const InstructionRegister& instruction);
+
+// Reads the codes into the register's fields and `EntryCodes` rows 1, 2, ... in turn, each field
+// white on magenta: the first prompt already stands; each next one replaces the one before; the
+// last is wiped once its code is in, the colours left white on black.
+void read_codes(const InstructionRegister& instruction);
 
 // The lines of a table of registers or memory cells.
 struct TableFrame {
@@ -102,20 +127,21 @@ void mark_table_row(const TablePlace& place, std::size_t row, const BitRow<Addre
     write_row_bits(place, row, address, data);
 }
 
-// The register that the first code field names, in `registers` as the table at `place` shows
-// them: `pointer` left of its row, `label` right of it followed by the register's contents, and the
-// row marked. The two-field screens show their register so before their panel.
+// The register that `code` names, in `registers` as the table at `place` shows them: `pointer`
+// left of its row, `label` right of it followed by the register's contents, and the row marked.
+// The two-field screens show their register so before their panel.
 template <std::size_t Bits>
 const BitRow<Bits>& show_named_register(const TablePlace& place, const BitTable<8, Bits>& registers,
-                                        int pointer_column, std::string_view pointer,
-                                        int label_column, std::string_view label) {
-    std::size_t number = code3_value(EntryCodes[1]) + 1u;
+                                        const BitRow<3>& code, int pointer_column,
+                                        std::string_view pointer, int label_column,
+                                        std::string_view label) {
+    std::size_t number = code3_value(code) + 1u;
     const BitRow<Bits>& contents = registers[number];
     int row = place.window_row(number);
     write_at(pointer_column, row, pointer);
     write_at(label_column, row, label);
     write_bits(contents);
-    mark_table_row(place, number, EntryCodes[1], contents);
+    mark_table_row(place, number, code, contents);
     return contents;
 }
 

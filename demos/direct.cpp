@@ -6,6 +6,11 @@
 
 namespace {
 
+constexpr InstructionRegister Instruction{.row = 6,
+                                          .prompts = {" введите командный адрес Ак"_cp},
+                                          .prompt_column = 40,
+                                          .wipe_column = 40};
+
 // Main memory's cells 1-8, addressed by the 3-digit codes.
 constexpr TablePlace CellsPlace{30, 11, 33, 42};
 
@@ -13,21 +18,18 @@ void draw_direct_screen() {
     fill_random_bits(MemoryCells, 1, 8);
     begin_demo_screen(
         29, 2, {"┌──────────────────┐"_cp, "│ ПРЯМАЯ АДРЕСАЦИЯ │"_cp, "└──────────────────┘"_cp});
-    draw_instruction_register(6, OneFieldTop, OneFieldFields, OneFieldBottom);
-    show_prompt(40, 7, " введите командный адрес Ак"_cp);
+    draw_instruction_register(Instruction);
+    show_first_prompt(Instruction);
     set_foreground(10);
     write_at(30, 10, "     Ячейки ОП   "_cp);
     draw_bit_table(RegisterTable, CellsPlace, 8, AddressTable3, MemoryCells);
 }
 
 void direct_codes_and_result() {
-    read_code_field(1, 34, 7);
+    read_codes(Instruction);
     // Aк is the operand's address: the code of value v names cell v + 1.
     std::size_t cell_number = code3_value(EntryCodes[1]) + 1u;
     int cell_row = CellsPlace.window_row(cell_number);
-    set_background(0);
-    move_to(40, 7);
-    clear_to_line_end();
     write_at(13, cell_row, "Aисп = Aк = "_cp);
     write_bits(EntryCodes[1]);
     write_at(51, cell_row, ">> операнд = "_cp);

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The first prompt follows the fixed screen.
+constexpr InstructionRegister Instruction =
+    two_field_register(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
+
 constexpr TablePlace IndexRegistersPlace{15, 11, 18, 27};
 
 void draw_indexed_screen() {
@@ -15,7 +19,7 @@ void draw_indexed_screen() {
     begin_demo_screen(
         27, 2,
         {"┌─────────────────────┐"_cp, "│ ИНДЕКСНАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
-    draw_instruction_register(6, TwoFieldTop, TwoFieldFields, TwoFieldBottom);
+    draw_instruction_register(Instruction);
     set_foreground(10);
     set_background(0);
     write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
@@ -23,10 +27,11 @@ void draw_indexed_screen() {
 }
 
 void indexed_codes_and_result() {
-    read_two_field_codes(" введите адрес индекса X "_cp, " введите базовый адрес Aб "_cp);
+    show_first_prompt(Instruction);
+    read_codes(Instruction);
     // The index register that X names.
-    const BitRow<3>& index = show_named_register(IndexRegistersPlace, IndexRegisters3, 10,
-                                                 "X >> "_cp, 36, ">> (X) = "_cp);
+    const BitRow<3>& index = show_named_register(IndexRegistersPlace, IndexRegisters3,
+                                                 EntryCodes[1], 10, "X >> "_cp, 36, ">> (X) = "_cp);
     draw_adder_panel(EntryCodes[2], index);
 }
 

@@ -11,6 +11,13 @@ constexpr TableFrame MemoryTable{"┌────────┬─────�
                                  "├────────┼──────────┤"_cp, "│        │          │"_cp,
                                  "└────────┴──────────┘"_cp};
 
+// Only the prompt's stretch of row 7 is wiped: the memory table's row 7 beyond it stays.
+constexpr InstructionRegister Instruction{.row = 6,
+                                          .prompts = {" введите Aк"_cp},
+                                          .prompt_column = 40,
+                                          .wipe_column = 40,
+                                          .wipe_width = 14};
+
 // The register memory (СОЗУ) and main memory's sixteen cells, side by side.
 constexpr TablePlace RegistersPlace{9, 11, 12, 21};
 constexpr TablePlace CellsPlace{55, 3, 58, 68};
@@ -21,8 +28,8 @@ void draw_indirect_screen() {
     begin_demo_screen(
         27, 2,
         {"┌─────────────────────┐"_cp, "│ КОСВЕННАЯ АДРЕСАЦИЯ │"_cp, "└─────────────────────┘"_cp});
-    draw_instruction_register(6, OneFieldTop, OneFieldFields, OneFieldBottom);
-    show_prompt(40, 7, " введите Aк"_cp);
+    draw_instruction_register(Instruction);
+    show_first_prompt(Instruction);
     set_foreground(10);
     write_at(9, 10, "   Регистры СОЗУ    "_cp);
     draw_bit_table(RegisterTable, RegistersPlace, 8, AddressTable3, RegisterFile);
@@ -32,13 +39,10 @@ void draw_indirect_screen() {
 }
 
 void indirect_codes_and_result() {
-    read_code_field(1, 34, 7);
+    read_codes(Instruction);
     // Aк names a register; the register holds Aисп, the address of the operand's cell.
     std::size_t register_number = code3_value(EntryCodes[1]) + 1u;
     int register_row = RegistersPlace.window_row(register_number);
-    set_background(0);
-    // Only the prompt's stretch: the memory table's row 7 beyond it stays.
-    write_at(40, 7, "              "_cp);
     write_at(3, register_row, "Aк >>"_cp);
     write_at(30, register_row, ">> Aисп "_cp);
     mark_table_row(RegistersPlace, register_number, EntryCodes[1], RegisterFile[register_number]);

@@ -13,6 +13,14 @@ namespace {
 constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
 constexpr TablePlace IndexRegistersPlace{34, 11, 37, 46};
 
+// A prompt is wiped from the column right of the box, one before its "<<".
+constexpr InstructionRegister Instruction{
+    .row = 5,
+    .prompts = {" введите адрес базы B "_cp, " введите адрес индекса X "_cp,
+                " введите смещение D "_cp},
+    .prompt_column = 52,
+    .wipe_column = 51};
+
 }  // namespace
 
 void draw_relative_indexed_screen() {
@@ -22,10 +30,8 @@ void draw_relative_indexed_screen() {
                       {"┌──────────────────────────────────────┐"_cp,
                        "│ ОТНОСИТЕЛЬНО - ИНДЕКСНАЯ  АДРЕСАЦИЯ  │"_cp,
                        "└──────────────────────────────────────┘"_cp});
-    draw_instruction_register(5, "╔═════╦════╦═════╦═════╦═════╗"_cp,
-                              "║ КОп ║ ПА ║     ║     ║     ║"_cp,
-                              "╚═════╩════╩═════╩═════╩═════╝"_cp);
-    show_prompt(52, 6, " введите адрес базы B "_cp);
+    draw_instruction_register(Instruction);
+    show_first_prompt(Instruction);
     set_foreground(10);
     write_lines(7, 9, {"      Базовые       "_cp, "   Регистры СОЗУ    "_cp});
     draw_bit_table(RegisterTable, BaseRegistersPlace, 8, AddressTable3, RegisterFile);
@@ -87,27 +93,12 @@ void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacem
 
 namespace {
 
-// Wipes the prompt that stood on row 6 and shows the one for the next field.
-void show_next_prompt(std::string_view prompt) {
-    set_background(0);
-    move_to(51, 6);
-    clear_to_line_end();
-    show_prompt(52, 6, prompt);
-}
-
 void relative_indexed_codes_and_result() {
-    read_code_field(1, 34, 6);
+    read_codes(Instruction);
     std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
     int base_row = BaseRegistersPlace.window_row(base_number);
-    show_next_prompt(" введите адрес индекса X "_cp);
-    read_code_field(2, 40, 6);
     std::size_t index_number = code3_value(EntryCodes[2]) + 1u;  // the index register X names
     int index_row = IndexRegistersPlace.window_row(index_number);
-    show_next_prompt(" введите смещение D "_cp);
-    read_code_field(3, 46, 6);
-    set_background(0);
-    move_to(51, 6);
-    clear_to_line_end();
 
     set_foreground(15);
     move_to(6, base_row);

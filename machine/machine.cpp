@@ -2,13 +2,7 @@
 
 #include "console/console.h"
 
-BitTable<16, 4> MemoryCells;
-BitTable<8, 4> RegisterFile;
-BitTable<8, 3> IndexRegisters3;
-BitTable<8, 7> BaseRegisters7;
-BitTable<3, 3> EntryCodes;
-BitTable<1, 6> SumBits;
-bool RepeatDemo = false;
+MachineTables Machine;
 
 std::uint8_t code3_value(const BitRow<3>& row) {
     return static_cast<std::uint8_t>(4 * row[1] + 2 * row[2] + row[3]);

@@ -43,13 +43,27 @@ constexpr BitTable<Rows, N> make_address_table() {
 inline constexpr BitTable<8, 3> AddressTable3 = make_address_table<8, 3>();
 inline constexpr BitTable<16, 4> AddressTable4 = make_address_table<16, 4>();
 
-extern BitTable<16, 4> MemoryCells;     // main-memory cells (ОП)
-extern BitTable<8, 4> RegisterFile;     // register memory (СОЗУ)
-extern BitTable<8, 3> IndexRegisters3;  // index registers of the indexed demonstration
-extern BitTable<8, 7> BaseRegisters7;   // base registers of the combination demonstration
-extern BitTable<3, 3> EntryCodes;       // the codes typed into the instruction register's fields
-extern BitTable<1, 6> SumBits;          // the three-input adder's result
-extern bool RepeatDemo;                 // the running demonstration is to be repeated
+// The machine's tables, which live for the whole run, in one list: whatever keeps or compares the
+// machine's state (the tests) takes them all from it.
+struct MachineTables {
+    BitTable<16, 4> MemoryCells;     // main-memory cells (ОП)
+    BitTable<8, 4> RegisterFile;     // register memory (СОЗУ)
+    BitTable<8, 3> IndexRegisters3;  // index registers of the indexed demonstration
+    BitTable<8, 7> BaseRegisters7;   // base registers of the combination demonstration
+    BitTable<3, 3> EntryCodes;       // the codes typed into the instruction register's fields
+    BitTable<1, 6> SumBits;          // the three-input adder's result
+    bool RepeatDemo = false;         // the running demonstration is to be repeated
+};
+extern MachineTables Machine;
+
+// Each table by its own name.
+inline BitTable<16, 4>& MemoryCells = Machine.MemoryCells;
+inline BitTable<8, 4>& RegisterFile = Machine.RegisterFile;
+inline BitTable<8, 3>& IndexRegisters3 = Machine.IndexRegisters3;
+inline BitTable<8, 7>& BaseRegisters7 = Machine.BaseRegisters7;
+inline BitTable<3, 3>& EntryCodes = Machine.EntryCodes;
+inline BitTable<1, 6>& SumBits = Machine.SumBits;
+inline bool& RepeatDemo = Machine.RepeatDemo;
 
 std::uint8_t code3_value(const BitRow<3>& row);
 std::uint8_t code4_value(const BitRow<4>& row);

@@ -23,6 +23,6 @@ int main() {
                      std::strerror(error));
         return CannotStartExitCode;
     }
-    attach_device(terminal);
+    attach_terminal(terminal.core());
     run_program();
 }

@@ -6,12 +6,6 @@
 
 namespace {
 
-struct PlacedText {
-    int column, row;
-    std::string_view text;
-    int foreground;
-};
-
 // The menu around its items, on black, in drawing order: the boxes light green (10), "Меню" light
 // magenta (13), "Выход Alt+X" blinking light red (140).
 constexpr PlacedText MenuPage[] = {
@@ -69,10 +63,7 @@ void draw_menu(std::uint8_t& selection) {
     hide_cursor();
     set_background(0);
     clear_window();
-    for (const PlacedText& placed : MenuPage) {
-        set_foreground(placed.foreground);
-        write_at(placed.column, placed.row, placed.text);
-    }
+    write_placed(MenuPage);
     set_foreground(ItemForeground);
     for (std::uint8_t item = 1; item <= MethodCount; ++item)
         show_item(item);

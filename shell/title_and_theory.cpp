@@ -23,25 +23,22 @@ constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::uint8_t LineFeed = 10;
 constexpr std::uint8_t CtrlZ = 26;
 
-struct PlacedText {
-    int column, row;
-    std::string_view text;
-};
-
+// The title page, light magenta (13) on black.
 constexpr PlacedText TitlePage[] = {
-    {36, 2, "НОРИС"_cp},
-    {32, 5, "Кафедра ФЕЛМА"_cp},
-    {22, 8, "Работа 'Методы адресации' <часть 1>"_cp},
-    {52, 11, "Выполнил:"_cp},
-    {46, 13, "Студент группы ЖКБ-101"_cp},
-    {52, 15, "Жуперов Ц.Ш."_cp},
-    {46, 17, "Принял: Клобуц Н.Э."_cp},
-    {31, 20, "Ольшаник 1995"_cp},
+    {36, 2, "НОРИС"_cp, 13},
+    {32, 5, "Кафедра ФЕЛМА"_cp, 13},
+    {22, 8, "Работа 'Методы адресации' <часть 1>"_cp, 13},
+    {52, 11, "Выполнил:"_cp, 13},
+    {46, 13, "Студент группы ЖКБ-101"_cp, 13},
+    {52, 15, "Жуперов Ц.Ш."_cp, 13},
+    {46, 17, "Принял: Клобуц Н.Э."_cp, 13},
+    {31, 20, "Ольшаник 1995"_cp, 13},
 };
 
 // Waits until the file has bytes to read or its writer has gone, acting meanwhile on Ctrl+Break
-// and on the device's events; through the device, which also wakes for signals, when it can. A
-// file that cannot be waited for is one that cannot be read: its read would only fail again.
+// and on the terminal's events; through the terminal core, which also wakes for signals, when it
+// can. A file that cannot be waited for is one that cannot be read: its read would only fail
+// again.
 void wait_for_data(int fd) {
     if (!wait_readable(fd)) {
         pollfd file{fd, POLLIN, 0};
@@ -150,9 +147,7 @@ void show_title_and_theory() {
     set_background(0);
     set_foreground(13);
     clear_window();
-    for (const PlacedText& placed : TitlePage) {
-        write_at(placed.column, placed.row, placed.text);
-    }
+    write_placed(TitlePage);
     hide_cursor();
     wait_key();
 

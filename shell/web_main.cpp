@@ -7,6 +7,6 @@
 
 int main() {
     static WebDevice page_terminal;
-    attach_device(page_terminal);
+    attach_terminal(page_terminal.core());
     run_program();
 }

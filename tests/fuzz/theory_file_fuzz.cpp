@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ScratchDirectory directory;
     directory.write_file("wm.h", {reinterpret_cast<const char*>(data), size});
-    ScriptedDevice device;
+    ScriptedTerminal device;
     device.type_each({ch(' '), ch(' '), ch(' '), ch(' ')});
     device.on_wait = [] { check_running_screen(); };
 

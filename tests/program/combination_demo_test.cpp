@@ -1,4 +1,4 @@
-// Menu item 4, relative addressing by combination, through the scripted device: the screen cell by
+// Menu item 4, relative addressing by combination, on the scripted terminal: the screen cell by
 // cell while B and D are typed, and the marks and the combination panel for each pair of codes.
 // What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(CombinationDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
     const WaitMoment& start = demo.at(first);
     EXPECT_TRUE(demo_shows(4, "entry", start));
     for (std::size_t i = 1; i <= 8; ++i)
-        EXPECT_EQ(digits_of(start.base_registers[i]).substr(4), "000") << "register " << i;
+        EXPECT_EQ(digits_of(start.machine.BaseRegisters7[i]).substr(4), "000") << "register " << i;
 
     // The cursor stands where the next digit goes, and goes with the third digit.
     expect_cursors(demo, 7,
@@ -68,7 +68,7 @@ TEST(CombinationDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
                     {result, false, 0}});
     // The Esc changed nothing: the screen after it is the one before it.
     EXPECT_EQ(window_picture(demo.at(first + 2).screen), window_picture(demo.at(first + 1).screen));
-    EXPECT_TRUE(demo.at(first + 2).repeat);
+    EXPECT_TRUE(demo.at(first + 2).machine.RepeatDemo);
 
     EXPECT_TRUE(demo_shows_on(demo.at(second).screen, 4, "second code", start, {{"B", "101"}}));
     EXPECT_EQ(window_bytes(69, 7, 10, demo.at(second).screen), std::string(10, ' '))
@@ -76,8 +76,8 @@ TEST(CombinationDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
 
     const WaitMoment& end = demo.at(result);
     EXPECT_TRUE(demo_shows(4, "result", end, {{"B", "101"}, {"D", "011"}}));
-    EXPECT_EQ(digits_of(end.codes[1]), "101");
-    EXPECT_EQ(digits_of(end.codes[2]), "011");
+    EXPECT_EQ(digits_of(end.machine.EntryCodes[1]), "101");
+    EXPECT_EQ(digits_of(end.machine.EntryCodes[2]), "011");
 }
 
 struct PanelCase {
@@ -104,7 +104,7 @@ TEST(CombinationDemo, PanelJoinsTheBaseHighBitsWithTheDisplacement) {
 
         const WaitMoment& end = demo.at(result);
         const ScreenModel& s = end.screen;
-        std::string base = digits_of(end.base_registers[std::size_t(register_row)]);
+        std::string base = digits_of(end.machine.BaseRegisters7[std::size_t(register_row)]);
         if (c.high) {
             ASSERT_EQ(base.substr(0, 4), c.high) << "the seed gives the wanted register";
         }
@@ -139,7 +139,7 @@ TEST(CombinationDemo, PanelJoinsTheBaseHighBitsWithTheDisplacement) {
         // The caption's wrap: row 8 from column 1 holds its last four blanks and nothing else.
         EXPECT_EQ(window_bytes(1, 8, 20, s), std::string(20, ' '));
         EXPECT_EQ(s.attribute, colours(7, 0)) << "the panel leaves light grey on black";
-        EXPECT_TRUE(end.repeat);
+        EXPECT_TRUE(end.machine.RepeatDemo);
     }
 }
 

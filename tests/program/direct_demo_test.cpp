@@ -1,4 +1,4 @@
-// Menu item 1, direct addressing, through the scripted device: the result for each code, cell by
+// Menu item 1, direct addressing, on the scripted terminal: the result for each code, cell by
 // cell. What every demonstration does alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ TEST_P(DirectResult, MarksTheAddressedCell) {
     // Both capitals of "Aисп = Aк = " are the Latin A.
     EXPECT_EQ(window_bytes(13, y, 1, end.screen), "A");
     EXPECT_EQ(window_bytes(20, y, 1, end.screen), "A");
-    EXPECT_EQ(digits_of(end.codes[1]), code);
+    EXPECT_EQ(digits_of(end.machine.EntryCodes[1]), code);
     EXPECT_FALSE(end.screen.cursor_visible);
-    EXPECT_TRUE(end.repeat);
+    EXPECT_TRUE(end.machine.RepeatDemo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, DirectResult, ::testing::Values("000", "111", "101", "010"),

@@ -63,7 +63,7 @@ TEST_P(EachDemo, EntryScreen) {
     int entry = run.next_wait();
     run.finish();
     EXPECT_TRUE(demo_shows(item(), "entry", run.at(entry)));
-    EXPECT_TRUE(run.at(entry).repeat);
+    EXPECT_TRUE(run.at(entry).machine.RepeatDemo);
 }
 
 // Esc in an empty field, between digits and in a full field changes nothing; the result is that
@@ -89,7 +89,7 @@ TEST_P(EachDemo, EscInsideTheFieldsIsIgnored) {
     std::size_t result = 4 + keys.size() + 1;
     ASSERT_EQ(moments.size(), result + 1);
     const WaitMoment& end = moments[result - 1];
-    EXPECT_TRUE(end.repeat);
+    EXPECT_TRUE(end.machine.RepeatDemo);
     EXPECT_TRUE(
         demo_shows(item(), "result", end, named_codes(demo(), demo().codes, demo().codes.size())));
     expect_back_at_the_menu(moments[result]);
@@ -146,7 +146,7 @@ TEST_P(EachDemo, EscAfterTheResultReturnsToTheMenuAnyOtherKeyRepeats) {
                 << "the tables are refilled";
         }
         const WaitMoment& fresh = run.at(entry);
-        EXPECT_TRUE(fresh.repeat);
+        EXPECT_TRUE(fresh.machine.RepeatDemo);
         EXPECT_TRUE(demo_shows(item(), "entry", fresh));
     }
 }
@@ -185,7 +185,7 @@ TEST_P(EachDemo, EveryRepetitionShowsItsOwnBits) {
                                    named_codes(demo(), typed[k], field)));
         const WaitMoment& end = run.at(results[k]);
         EXPECT_TRUE(demo_shows(item(), "result", end, named_codes(demo(), typed[k], fields)));
-        EXPECT_TRUE(end.repeat);
+        EXPECT_TRUE(end.machine.RepeatDemo);
         // Shown while a field waits for its first, second and third digit; hidden once it is
         // full, and at the result.
         for (int wait = field_waits[k][0]; wait <= results[k]; ++wait) {

@@ -1,4 +1,4 @@
-// Menu item 3, indexed register addressing, through the scripted device: the second prompt and
+// Menu item 3, indexed register addressing, on the scripted terminal: the second prompt and
 // field, the marks and the adder panel. What every demonstration does alike is in
 // each_demo_test.cpp.
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST(IndexedDemo, MarksAndAdderPanel) {
         EXPECT_TRUE(shows_result(end, c.x, c.base));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
-        EXPECT_TRUE(end.repeat);
+        EXPECT_TRUE(end.machine.RepeatDemo);
     }
 }
 

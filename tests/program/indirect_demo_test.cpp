@@ -1,4 +1,4 @@
-// Menu item 2, indirect register addressing, through the scripted device: the marks of the register
+// Menu item 2, indirect register addressing, on the scripted terminal: the marks of the register
 // row and of the memory row, and the upper memory rows' own bits. What every demonstration does
 // alike is in each_demo_test.cpp.
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST(IndirectDemo, RegisterAddressMarksItsRow) {
         EXPECT_TRUE(shows_result(end, code));
         expect_result_agrees_with_itself(end.screen);
         EXPECT_FALSE(end.screen.cursor_visible);
-        EXPECT_TRUE(end.repeat);
+        EXPECT_TRUE(end.machine.RepeatDemo);
     }
 }
 
@@ -102,8 +102,10 @@ TEST(IndirectDemo, OperandBesideTheFirstAndTheLastMemoryRow) {
         int y2 = c.operand_row;
         EXPECT_EQ(window_bytes(45, y2, 9, s), "операнд <"_cp);
         EXPECT_EQ(window_bytes(77, y2, 2, s), "< "_cp);
-        EXPECT_EQ(window_bytes(45, y2 + 1, 6, s),
-                  "= " + digits_of(end.memory[std::size_t(value_of_digits(c.contents) + 1)]));
+        EXPECT_EQ(
+            window_bytes(45, y2 + 1, 6, s),
+            "= " +
+                digits_of(end.machine.MemoryCells[std::size_t(value_of_digits(c.contents) + 1)]));
         EXPECT_TRUE(shows_result(end, c.code));
         // Not scrolled: the window's first row is still blank and the title box still below it.
         EXPECT_EQ(window_bytes(1, 1, 78, s), std::string(78, ' '));
@@ -130,8 +132,10 @@ TEST(IndirectDemo, TheUpperMemoryRowsAreNoCopyOfTheRegisters) {
         const WaitMoment& previous = demo.at(entries[k == 0 ? 0 : k - 1]);
         bool unlike_registers = false, unlike_previous_registers = k == 0;
         for (std::size_t i = 1; i <= 8; ++i) {
-            unlike_registers |= !(entry.memory[8 + i] == entry.registers[i]);
-            unlike_previous_registers |= !(entry.memory[8 + i] == previous.registers[i]);
+            unlike_registers |=
+                !(entry.machine.MemoryCells[8 + i] == entry.machine.RegisterFile[i]);
+            unlike_previous_registers |=
+                !(entry.machine.MemoryCells[8 + i] == previous.machine.RegisterFile[i]);
         }
         EXPECT_TRUE(unlike_registers);
         EXPECT_TRUE(unlike_previous_registers);

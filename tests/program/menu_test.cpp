@@ -1,16 +1,15 @@
-// Start-up, the frame, the menu and the exit, through the scripted device.
+// Start-up, the frame, the menu and the exit, on the scripted terminal.
 #include "shell/menu.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <string>
 
 #include "shell/startup.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/program_runner.h"
 
 namespace {
-
-const TextAttribute Frame = colours(14, 1);
 
 TEST(StartUp, FrameIsYellowOnBlueAndRow25StaysBlank) {
     ProgramSetup run;
@@ -18,18 +17,7 @@ TEST(StartUp, FrameIsYellowOnBlueAndRow25StaysBlank) {
     run.device.on_wait = [&] {
         if (checked) return;
         checked = true;  // the title page's wait: the frame has just been drawn
-        EXPECT_EQ(screen_bytes(1, 1, 1), "╒"_cp);
-        EXPECT_EQ(screen_bytes(80, 1, 1), "╕"_cp);
-        EXPECT_EQ(screen_bytes(1, 24, 1), "╘"_cp);
-        EXPECT_EQ(screen_bytes(80, 24, 1), "╛"_cp);
-        for (int column = 2; column <= 79; ++column) {
-            ASSERT_EQ(Screen.cells[0][column - 1], (Cell{0xCD, Frame})) << column;
-            ASSERT_EQ(Screen.cells[23][column - 1], (Cell{0xCD, Frame})) << column;
-        }
-        for (int row = 2; row <= 23; ++row) {
-            ASSERT_EQ(Screen.cells[row - 1][0], (Cell{0xB3, Frame})) << row;
-            ASSERT_EQ(Screen.cells[row - 1][79], (Cell{0xB3, Frame})) << row;
-        }
+        EXPECT_TRUE(model_shows_part("frame"));
         for (int column = 1; column <= 80; ++column)
             ASSERT_EQ(Screen.cells[24][column - 1], (Cell{' ', 7})) << column;
         EXPECT_EQ(Screen.window_left, 2);
@@ -40,42 +28,19 @@ TEST(StartUp, FrameIsYellowOnBlueAndRow25StaysBlank) {
     RunOutcome outcome = run.run();
     EXPECT_TRUE(checked);
     EXPECT_FALSE(outcome.ended);
-    EXPECT_EQ(SavedVideoMode, run.device.mode_at_start);
-    ASSERT_EQ(run.device.modes_set.size(), 1u);
-    EXPECT_EQ(run.device.modes_set[0], ColourTextMode);
+    // The mode in force was the terminal as found; the terminal was taken once for the colour
+    // text mode.
+    EXPECT_EQ(SavedVideoMode, TerminalAsFound);
+    EXPECT_EQ(Screen.video_mode, ColourTextMode);
+    EXPECT_EQ(run.device.taken, 1);
+    EXPECT_EQ(run.device.given_back, 0);
 }
 
-// The menu screen, text and colour, with the bar on `selected`.
+// The menu screen of the expectations file with the bar on `selected`, every cell of the window
+// (the bar exactly as long as its caption), the cursor hidden; row 25 blank.
 void expect_menu(int selected) {
-    struct Placed {
-        int column, row;
-        std::string_view text;
-        TextAttribute attr;
-    };
-    const Placed texts[] = {
-        {34, 2, "╔══════╗"_cp, colours(10, 0)}, {34, 3, "║ "_cp, colours(10, 0)},
-        {36, 3, "Меню"_cp, colours(13, 0)},     {40, 3, " ║"_cp, colours(10, 0)},
-        {34, 4, "╚══════╝"_cp, colours(10, 0)}, {10, 17, "╔══════════════╗"_cp, colours(10, 0)},
-        {10, 18, "║ "_cp, colours(10, 0)},      {12, 18, "Выход Alt+X"_cp, colours(140, 0)},
-        {23, 18, "  ║"_cp, colours(10, 0)},     {10, 19, "╚══════════════╝"_cp, colours(10, 0)},
-    };
-    for (const Placed& p : texts) {
-        EXPECT_EQ(window_bytes(p.column, p.row, int(p.text.size())), p.text)
-            << p.column << "," << p.row;
-        EXPECT_TRUE(window_span_has(p.column, p.row, int(p.text.size()), p.attr))
-            << p.column << "," << p.row;
-    }
-    for (std::uint8_t item = 1; item <= MethodCount; ++item) {
-        std::string_view caption = method_of(item).caption;
-        int row = menu_row(item), length = int(caption.size());
-        EXPECT_EQ(window_bytes(10, row, length), caption);
-        TextAttribute attr = colours(3, item == selected ? 1 : 0);
-        EXPECT_TRUE(window_span_has(10, row, length, attr)) << int(item);
-        // the bar is exactly as long as the caption
-        EXPECT_EQ(window_attribute(9, row) & 0x70, 0) << int(item);
-        EXPECT_EQ(window_attribute(10 + length, row) & 0x70, 0) << int(item);
-    }
-    EXPECT_FALSE(Screen.cursor_visible);
+    EXPECT_TRUE(model_shows(
+        selected == 1 ? std::string("menu") : "menu, bar on item " + std::to_string(selected), {}));
     EXPECT_EQ(Screen.cells[24][0], (Cell{' ', 7}));
 }
 
@@ -84,18 +49,14 @@ TEST(Menu, DrawnCellByCellWithTheBarOnItemOne) {
     run.pass_title_and_theory();
     run.run();
     expect_menu(1);
-    EXPECT_EQ(method_of(5).caption.back(), ' ');  // item 5's trailing blank is on the bar too
-    // The items stand on every second row from row 6; every other row outside the boxes is blank.
-    std::set<int> drawn_rows = {2, 3, 4, 17, 18, 19};
+    // The rows drawn are the table of methods that the menu dispatches from, in its order, on
+    // every second row from row 6; item 5's trailing blank is a part of its caption, on the bar.
     for (std::uint8_t item = 1; item <= MethodCount; ++item) {
+        std::string_view caption = method_of(item).caption;
         EXPECT_EQ(menu_row(item), 6 + 2 * (item - 1)) << int(item);
-        drawn_rows.insert(menu_row(item));
+        EXPECT_EQ(window_bytes(MenuColumn, menu_row(item), int(caption.size())), caption);
     }
-    for (int row = 1; row <= 22; ++row) {
-        if (drawn_rows.count(row) != 0) continue;
-        EXPECT_EQ(window_bytes(1, row, 78), std::string(78, ' ')) << row;
-        EXPECT_TRUE(window_span_has(1, row, 78, colours(Screen.cells[row][1].attr & 15, 0)));
-    }
+    EXPECT_EQ(method_of(5).caption.back(), ' ');
 }
 
 TEST(Menu, UpAndDownWrapAround) {
@@ -160,8 +121,11 @@ TEST(Menu, AltXThenLowerCaseYExitsWithCodeOneAndAClearedScreen) {
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.how, ProcessEnd::Restored);
-    ASSERT_EQ(run.device.modes_set.size(), 2u);
-    EXPECT_EQ(run.device.modes_set[1], run.device.mode_at_start);
+    // The mode in force at start again: the terminal cleared and given back.
+    EXPECT_EQ(Screen.video_mode, TerminalAsFound);
+    EXPECT_EQ(run.device.given_back, 1);
+    EXPECT_TRUE(
+        run.device.written().ends_with(std::string("\x1b[0m\x1b[H\x1b[2J") + RestoreSequence));
     for (const auto& row : Screen.cells)
         for (const Cell& cell : row)
             ASSERT_EQ(cell, (Cell{' ', 7}));

@@ -1,4 +1,4 @@
-// Menu item 5, relative-indexed addressing, through the scripted device: the screen cell by cell
+// Menu item 5, relative-indexed addressing, on the scripted terminal: the screen cell by cell
 // while B, X and D are typed, the marks and the three-input adder for each set of codes, the
 // colours after the start-up attribute is restored. What every demonstration does alike is in
 // each_demo_test.cpp.
@@ -88,7 +88,7 @@ TEST(RelativeIndexedDemo, ScreenPromptsAndCursorWhileTheCodesAreTyped) {
 
     const WaitMoment& end = demo.at(result);
     EXPECT_TRUE(shows_result(end, "010", "110", "001"));
-    EXPECT_EQ(digits_of(end.codes[2]), "110");
+    EXPECT_EQ(digits_of(end.machine.EntryCodes[2]), "110");
 }
 
 struct MarksCase {
@@ -128,7 +128,7 @@ TEST(RelativeIndexedDemo, MarksAndAdderShowTheAddressedRows) {
         EXPECT_EQ(window_bytes(46, 6, 3, s), c.d);
         int sum = value_of_digits(window_bytes(19, yb, 4, s)) +
                   value_of_digits(window_bytes(46, yx, 4, s)) + value_of_digits(c.d);
-        EXPECT_EQ(digits_of(end.sum[1]), binary_digits(sum, 6));
+        EXPECT_EQ(digits_of(end.machine.SumBits[1]), binary_digits(sum, 6));
         EXPECT_EQ(window_bytes(62, 17, 12, s), spaced(binary_digits(sum, 6)));
 
         // The letters as bytes: Latin A, B, X, I, D; Cyrillic А above the base column.

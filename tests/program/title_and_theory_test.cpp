@@ -1,5 +1,5 @@
 // The title page, the three theory pages read from "wm.h", and the run-time error report when
-// that file cannot be read, through the scripted device.
+// that file cannot be read, on the scripted terminal.
 #include "shell/title_and_theory.h"
 
 #include <fcntl.h>
@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "shell/startup.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/named_cases.h"
 #include "tests/support/program_runner.h"
 
@@ -31,8 +31,6 @@ using named_cases::PrintTo;
 
 namespace fs = std::filesystem;
 
-const TextAttribute FrameColours = colours(14, 1);
-const TextAttribute TitleColours = colours(13, 0);
 const TextAttribute PageColours = colours(10, 5);
 constexpr int WindowColumns = 78;
 constexpr int WindowRows = 22;
@@ -40,7 +38,7 @@ constexpr int WindowRows = 22;
 // The screen at each wait of a run: [0] the title page, [1]-[3] the theory pages, [4] the menu.
 struct Recorder {
     std::vector<ScreenModel> shots;
-    explicit Recorder(ScriptedDevice& device) {
+    explicit Recorder(ScriptedTerminal& device) {
         device.on_wait = [this] { shots.push_back(Screen); };
     }
 };
@@ -58,50 +56,16 @@ std::string window_row_of(const ScreenModel& shot, int row) {
 
 // The frame drawn at start-up, and row 25 blank, light grey on black.
 void expect_frame_and_row_25(const ScreenModel& shot, const std::string& when) {
-    for (int column = 1; column <= 80; ++column) {
-        std::uint8_t top = column == 1 ? 213 : column == 80 ? 184 : 205;
-        std::uint8_t bottom = column == 1 ? 212 : column == 80 ? 190 : 205;
-        ASSERT_EQ(shot.cells[0][column - 1], (Cell{top, FrameColours})) << when << column;
-        ASSERT_EQ(shot.cells[23][column - 1], (Cell{bottom, FrameColours})) << when << column;
+    EXPECT_TRUE(model_shows_part("frame", shot)) << when;
+    for (int column = 1; column <= 80; ++column)
         ASSERT_EQ(shot.cells[24][column - 1], (Cell{' ', 7})) << when << " row 25 " << column;
-    }
-    for (int row = 2; row <= 23; ++row) {
-        ASSERT_EQ(shot.cells[row - 1][0], (Cell{179, FrameColours})) << when << row;
-        ASSERT_EQ(shot.cells[row - 1][79], (Cell{179, FrameColours})) << when << row;
-    }
 }
 
-struct PlacedText {
-    int column, row;
-    std::string_view text;
-};
-
-const PlacedText TitleTexts[] = {
-    {36, 2, "НОРИС"_cp},
-    {32, 5, "Кафедра ФЕЛМА"_cp},
-    {22, 8, "Работа 'Методы адресации' <часть 1>"_cp},
-    {52, 11, "Выполнил:"_cp},
-    {46, 13, "Студент группы ЖКБ-101"_cp},
-    {52, 15, "Жуперов Ц.Ш."_cp},
-    {46, 17, "Принял: Клобуц Н.Э."_cp},
-    {31, 20, "Ольшаник 1995"_cp},
-};
-
-// The title page, every cell of the screen: the eight texts light magenta on black in an
-// otherwise blank window, the frame around it, row 25 blank; the cursor hidden.
+// The title page as the expectations file describes it, every cell of the window (the blanks in
+// its colours too); row 25 blank.
 void expect_title_page(const ScreenModel& shot) {
-    expect_frame_and_row_25(shot, "title page, frame ");
-    std::array<std::string, WindowRows + 1> rows;
-    for (int row = 1; row <= WindowRows; ++row)
-        rows[row] = std::string(WindowColumns, ' ');
-    for (const PlacedText& placed : TitleTexts)
-        rows[placed.row].replace(placed.column - 1, placed.text.size(), placed.text);
-    for (int row = 1; row <= WindowRows; ++row)
-        for (int column = 1; column <= WindowColumns; ++column)
-            ASSERT_EQ(window_cell_of(shot, column, row),
-                      (Cell{static_cast<std::uint8_t>(rows[row][column - 1]), TitleColours}))
-                << "title page, window (" << column << ", " << row << ")";
-    EXPECT_FALSE(shot.cursor_visible);
+    EXPECT_TRUE(model_shows("title", {}, shot));
+    expect_frame_and_row_25(shot, "title page");
 }
 
 TEST(TitlePage, EightTextsInsideTheFrameCellByCell) {
@@ -126,9 +90,8 @@ Stage stage_of(const ScreenModel& shot) {
     auto starts_with = [](const std::string& row, const std::string& text) {
         return row.compare(0, text.size(), text) == 0 && row[text.size()] == ' ';
     };
-    std::string_view title = "НОРИС"_cp, menu = "Меню"_cp;
-    if (window_row_of(shot, 2).substr(35, title.size()) == title) return Stage::Title;
-    if (window_row_of(shot, 3).substr(35, menu.size()) == menu) return Stage::Menu;
+    if (model_shows("title", {}, shot)) return Stage::Title;
+    if (model_shows("menu", {}, shot)) return Stage::Menu;
     for (int page = 1; page <= 3; ++page)
         if (starts_with(window_row_of(shot, 2), numbered_line(20 * (page - 1) + 1)))
             return static_cast<Stage>(page);
@@ -169,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The second key of a burst is typed ahead of the first page: the page discards it.
         KeysCase{"TypedAheadKeyDoesNotLeaveTheNextPage", {{ch('a'), ch('b')}}, Stage::Page1},
         KeysCase{"TypedAheadKeysDiscardedOnEveryPage",
-                 {{ch('a'), ch('b')}, {Enter, Esc, Space}, {ch('c'), Down}, {Up, ch('d')}},
+                 {{ch('a'), ch('b')}, {Enter, Space, Esc}, {ch('c'), Down}, {Up, ch('d')}},
                  Stage::Menu},
         // An arrow leaves the title with its 0; its scan code is discarded by the next wait.
         KeysCase{"ExtendedKeyLeavesOnePageOnly", {{Up}}, Stage::Page1},
@@ -306,17 +269,17 @@ TEST_P(TheoryPages, ShowTheFileAsWritten) {
         expect_frame_and_row_25(shot, "page " + std::to_string(page) + ", frame ");
     }
     EXPECT_EQ(stage_of(recorder.shots[4]), Stage::Menu);
-    EXPECT_EQ(run.device.bells, c.bells);
+    EXPECT_EQ(run.bells, c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TheoryPages, testing::ValuesIn(theory_cases()),
                          named_cases::CaseName());
 
 // Starts the program as start-up does, but stops when the title and theory pages return.
-void run_title_and_theory(ScriptedDevice& device, const std::string& directory) {
+void run_title_and_theory(ScriptedTerminal& device, const std::string& directory) {
     fs::path previous = fs::current_path();
     fs::current_path(directory);
-    attach_device(device);
+    attach_terminal(device.core());
     reset_console();
     set_video_mode(ColourTextMode);
     draw_frame();
@@ -393,7 +356,7 @@ TEST(TheoryPages, ARunEndedOnAPageLeavesNoDescriptorBehind) {
     };
     const auto before = descriptors();
     for (int runs = 0; runs < 3; ++runs) {
-        ScriptedDevice device;
+        ScriptedTerminal device;
         device.type_each({Space, Space});  // the script runs out on page 2
         long long position = -2;
         device.on_wait = [&] { position = open_position(file); };
@@ -458,7 +421,7 @@ struct ErrorResult {
 
 // Runs the program in `directory` with one key for the title page.
 ErrorResult run_to_the_report(const std::string& directory) {
-    ScriptedDevice device;
+    ScriptedTerminal device;
     ScreenModel title{};
     device.on_wait = [&] { title = Screen; };
     device.type({Space});
@@ -515,7 +478,7 @@ bool use_up_descriptors() {
     // descriptors are still free: UndefinedBehaviorSanitizer checks a virtual call's object with
     // the help of a pipe the first time it meets its type, and would take the lack of a
     // descriptor for a bad object.
-    ScriptedDevice warm_up;
+    ScriptedTerminal warm_up;
     warm_up.type({BreakKey});
     run_scripted(warm_up, ".");
     int lowest_free = dup(0);

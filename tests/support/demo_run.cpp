@@ -23,11 +23,10 @@ void add_table(ScreenValues& values, const std::string& name, const BitTable<Row
 
 }  // namespace
 
-void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+void record_every_wait(ScriptedTerminal& device, std::vector<WaitMoment>& moments,
                        std::function<void()> also) {
     device.on_wait = [&moments, also = std::move(also)] {
-        moments.push_back({Screen, MemoryCells, RegisterFile, IndexRegisters3, BaseRegisters7,
-                           EntryCodes, SumBits, RepeatDemo});
+        moments.push_back({Screen, Machine});
         if (also) also();
     };
 }
@@ -68,21 +67,21 @@ ScreenValues table_values(int item, const WaitMoment& moment) {
     ScreenValues values;
     switch (item) {
         case 1:
-            add_table(values, "memory", moment.memory, 8, 3);
+            add_table(values, "memory", moment.machine.MemoryCells, 8, 3);
             break;
         case 2:
-            add_table(values, "register", moment.registers, 8, 3);
-            add_table(values, "memory", moment.memory, 16, 4);
+            add_table(values, "register", moment.machine.RegisterFile, 8, 3);
+            add_table(values, "memory", moment.machine.MemoryCells, 16, 4);
             break;
         case 3:
-            add_table(values, "index register", moment.index_registers, 8, 3);
+            add_table(values, "index register", moment.machine.IndexRegisters3, 8, 3);
             break;
         case 4:
-            add_table(values, "base register", moment.base_registers, 8, 3);
+            add_table(values, "base register", moment.machine.BaseRegisters7, 8, 3);
             break;
         case 5:  // its base registers are the register memory, its index registers memory rows
-            add_table(values, "base register", moment.registers, 8, 3);
-            add_table(values, "index register", moment.memory, 8, 3);
+            add_table(values, "base register", moment.machine.RegisterFile, 8, 3);
+            add_table(values, "index register", moment.machine.MemoryCells, 8, 3);
             break;
     }
     return values;
@@ -116,5 +115,5 @@ void expect_cursors(const DemoRun& demo, int field_row, std::initializer_list<Cu
 
 void expect_back_at_the_menu(const WaitMoment& moment) {
     EXPECT_TRUE(model_shows("menu", {}, moment.screen));
-    EXPECT_FALSE(moment.repeat);
+    EXPECT_FALSE(moment.machine.RepeatDemo);
 }

@@ -1,4 +1,4 @@
-// A demonstration run through the scripted device from the menu, one key per wait, with the
+// A demonstration run on the scripted terminal from the menu, one key per wait, with the
 // screen and the machine's tables kept at every wait; the demonstrations' screens of the
 // expectations file checked on a kept screen; the cursor at each wait; back at the menu.
 #pragma once
@@ -19,16 +19,10 @@
 // The screen and the machine's tables as they were when the program waited for a key.
 struct WaitMoment {
     ScreenModel screen;
-    BitTable<16, 4> memory;
-    BitTable<8, 4> registers;
-    BitTable<8, 3> index_registers;
-    BitTable<8, 7> base_registers;
-    BitTable<3, 3> codes;
-    BitTable<1, 6> sum;
-    bool repeat;
+    MachineTables machine;
 };
 // Appends a WaitMoment to `moments` at every wait of `device`, then calls `also` if it is set.
-void record_every_wait(ScriptedDevice& device, std::vector<WaitMoment>& moments,
+void record_every_wait(ScriptedTerminal& device, std::vector<WaitMoment>& moments,
                        std::function<void()> also = {});
 
 // Leads to menu item `item` and opens it. While the menu waits, the random source is seeded with

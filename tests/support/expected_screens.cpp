@@ -71,6 +71,7 @@ class Painter {
                 ExpectedCell cell;
                 cell.ch = U' ';
                 if (area.contains("bg")) cell.bg = area["bg"].get<int>();
+                if (area.contains("fg")) cell.fg = area["fg"].get<int>();
                 screen_.cells[{column, row}] = cell;
             }
     }
@@ -207,8 +208,8 @@ std::string key_bytes(const std::string& name) {
 ShownScreen shown_screen(const ScreenModel& screen) {
     return {[&screen](int column, int row) {
                 const Cell& cell = screen.cells[row - 1][column - 1];
-                return ShownCell{cp866::Glyphs[cell.ch], cell.attr & 15, (cell.attr >> 4) & 7,
-                                 (cell.attr & 128) != 0};
+                return ShownCell{cp866::Glyphs[cell.ch], foreground_of(cell.attr),
+                                 background_of(cell.attr), blinks(cell.attr)};
             },
             ScreenWidth,
             ScreenHeight,
@@ -310,6 +311,22 @@ testing::AssertionResult shows_screen(const ShownScreen& shown, const std::strin
 testing::AssertionResult model_shows(const std::string& name, ScreenValues values,
                                      const ScreenModel& screen, int startup_background) {
     return shows_screen(shown_screen(screen), name, values, startup_background);
+}
+
+testing::AssertionResult model_shows_part(const std::string& part, const ScreenModel& screen) {
+    ShownScreen shown = shown_screen(screen);
+    ExpectedScreen expected;
+    ScreenValues values;
+    Painter painter(expected, values, shown, 0);
+    for (const json& entry : expectations().at("parts").at(part))
+        painter.entry(entry);
+    std::vector<std::string> found = differences(expected, shown);
+    if (found.empty()) return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "part \"" << part << "\": " << found.size() << " differences";
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        failure << "\n  " << found[i];
+    return failure << "\n" << screen_text(shown);
 }
 
 testing::AssertionResult terminal_shows(PtyTerminal& terminal, const std::string& name,

@@ -82,6 +82,9 @@ testing::AssertionResult shows_screen(const ShownScreen& shown, const std::strin
 testing::AssertionResult model_shows(const std::string& name, ScreenValues values,
                                      const ScreenModel& screen = Screen,
                                      int startup_background = 0);
+// The screen model shows the part `part` of the file ("frame", "menu"), whatever else it shows.
+testing::AssertionResult model_shows_part(const std::string& part,
+                                          const ScreenModel& screen = Screen);
 // The terminal shows `name`, waiting until it does (or the harness's time runs out).
 testing::AssertionResult terminal_shows(PtyTerminal& terminal, const std::string& name,
                                         ScreenValues& values);

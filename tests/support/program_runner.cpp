@@ -14,6 +14,7 @@
 
 #include "console/cp866.h"
 #include "shell/startup.h"
+#include "tests/support/emulated_terminal.h"
 
 ScratchDirectory::ScratchDirectory() {
     std::string pattern =
@@ -69,11 +70,15 @@ void close_descriptors_opened_since(const std::vector<int>& before) {
 
 }  // namespace
 
-RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
+RunOutcome run_scripted(ScriptedTerminal& terminal, const std::string& directory) {
     auto previous = std::filesystem::current_path();
     const std::vector<int> open_before = open_descriptors();
+    auto back = [&] {
+        close_descriptors_opened_since(open_before);
+        std::filesystem::current_path(previous);
+    };
     std::filesystem::current_path(directory);
-    attach_device(device);
+    attach_terminal(terminal.core());
     RunOutcome outcome;
     try {
         run_program();
@@ -84,10 +89,12 @@ RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory) {
         outcome.report = end.report;
     } catch (const ScriptExhausted&) {
         outcome.ended = false;
+    } catch (...) {
+        back();
+        throw;
     }
     outcome.note = end_note();
-    close_descriptors_opened_since(open_before);
-    std::filesystem::current_path(previous);
+    back();
     return outcome;
 }
 
@@ -98,8 +105,25 @@ std::string numbered_theory(int lines) {
     return text;
 }
 
-ProgramSetup::ProgramSetup() {
+ProgramSetup::ProgramSetup() : viewer_(std::make_unique<EmulatedTerminal>()) {
     directory.write_file("wm.h", numbered_theory(60));
+    device.on_frame = [this](std::string_view frame) {
+        bells += static_cast<int>(std::count(frame.begin(), frame.end(), '\a'));
+        viewer_->feed(frame);
+        if (!first_difference_.empty()) return;
+        std::string found = viewer_->differences(Screen);
+        if (!found.empty())
+            first_difference_ = "at wait " + std::to_string(device.waits) +
+                                " the terminal does not show the model:\n" + found;
+    };
+}
+
+ProgramSetup::~ProgramSetup() = default;
+
+RunOutcome ProgramSetup::run() {
+    RunOutcome outcome = run_scripted(device, directory.path());
+    if (!first_difference_.empty()) throw std::runtime_error(first_difference_);
+    return outcome;
 }
 
 void ProgramSetup::pass_title_and_theory() {

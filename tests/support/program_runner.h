@@ -1,15 +1,18 @@
-// Runs the whole program through the scripted device, in a scratch working directory, and reads
-// the screen model back: the second layer of tests, and the fuzzers' and benchmarks' driver.
+// Runs the whole program on the scripted terminal, in a scratch working directory, and reads the
+// screen model back: the second layer of tests, and the fuzzers' and benchmarks' driver.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/scripted_device.h"
+#include "tests/support/scripted_terminal.h"
+
+class EmulatedTerminal;
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDirectory {
@@ -36,24 +39,31 @@ struct RunOutcome {
     std::string note;  // the line for standard error after the report (end_note), or empty
 };
 
-// Runs the program from start-up in `directory`, with `device` attached, until it ends or the
-// device's script runs out; the working directory is given back afterwards. The run ends as a
-// process ends: whatever descriptor the program opened and left open (its theory file, when the
-// run ended on a theory page) is closed.
-RunOutcome run_scripted(ConsoleDevice& device, const std::string& directory);
+// Runs the program from start-up in `directory` on `terminal`, until it ends or the terminal's
+// script runs out; the working directory is given back afterwards. The run ends as a process
+// ends: whatever descriptor the program opened and left open (its theory file, when the run ended
+// on a theory page) is closed.
+RunOutcome run_scripted(ScriptedTerminal& terminal, const std::string& directory);
 
 // `lines` lines "Строка 1" ... in code page 866 with CR LF line ends.
 std::string numbered_theory(int lines);
 
 // A scratch directory holding a 60-line theory file, and the keys that pass the title page and the
-// three theory pages.
+// three theory pages. Every frame is played into a terminal emulator, which must show the model
+// at every wait: run() throws (std::runtime_error) where it did not.
 struct ProgramSetup {
     ScratchDirectory directory;
-    ScriptedDevice device;
+    ScriptedTerminal device;
+    int bells = 0;  // sent with the frames
     ProgramSetup();
+    ~ProgramSetup();
     // Types the four keys that lead to the menu, each arriving when the program waits.
     void pass_title_and_theory();
-    RunOutcome run() { return run_scripted(device, directory.path()); }
+    RunOutcome run();
+
+  private:
+    std::unique_ptr<EmulatedTerminal> viewer_;
+    std::string first_difference_;  // at the first wait where the emulator did not show the model
 };
 
 inline Key ch(char c) {
@@ -72,9 +82,9 @@ std::string screen_bytes(int column, int row, int length, const ScreenModel& scr
 std::string window_bytes(int column, int row, int length, const ScreenModel& screen = Screen);
 Cell window_cell(int column, int row, const ScreenModel& screen = Screen);
 TextAttribute window_attribute(int column, int row, const ScreenModel& screen = Screen);
+// The attribute of `foreground` (above 15: blinking, as set_foreground takes it) on `background`.
 inline constexpr TextAttribute colours(int foreground, int background) {
-    return static_cast<TextAttribute>((foreground > 15 ? (foreground % 16) | 128 : foreground) |
-                                      (background << 4));
+    return attribute_of(foreground % 16, background, foreground > 15);
 }
 // True when `length` cells from (column, row) of the window all carry `attr`.
 bool window_span_has(int column, int row, int length, TextAttribute attr,

@@ -9,7 +9,6 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/scripted_device.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -29,10 +28,9 @@ struct EntryRun {
 };
 
 EntryRun type_into_field(const std::vector<Key>& keys) {
-    static ScriptedDevice device;
-    device = ScriptedDevice{};
+    ScriptedTerminal device;
     reset_console();
-    attach_device(device);
+    attach_terminal(device.core());
     set_video_mode(ColourTextMode);
     set_window(2, 2, 79, 23);
     hide_cursor();
@@ -64,6 +62,7 @@ struct StateCase {
 
 TEST(EntryField, StateTable) {
     const Key F1 = extended_key(scan::F1), Left = extended_key(scan::Left);
+    const Key AltB = extended_key(48), AltN = extended_key(49);
     const StateCase cases[] = {
         {"empty", {}, "   ", 34, true, false},
         {"one digit", {ch('1')}, "1  ", 35, true, false},
@@ -98,14 +97,15 @@ TEST(EntryField, StateTable) {
          true,
          false},
         {"extended keys are ignored, second code included",
-         // F1's second code is 59, ';'; Left's is 75; neither may count as anything
-         {F1, Left, extended_key(KeyBackspace), extended_key(KeyEnter), extended_key('0'), ch('1')},
+         // F1's second code is 59, ';'; Left's is 75; Alt+B's and Alt+N's are 48 and 49, the codes
+         // of '0' and '1': none may count as anything
+         {F1, Left, AltB, AltN, ch('1')},
          "1  ",
          35,
          true,
          false},
-        {"an extended key whose second code is Enter does not confirm",
-         {ch('1'), ch('1'), ch('1'), extended_key(KeyEnter)},
+        {"an extended key does not confirm, nor does its second code change a full field",
+         {ch('1'), ch('1'), ch('1'), AltB},
          "111",
          0,
          false,
@@ -144,10 +144,9 @@ TEST(EntryField, CorrectedCodeLandsInFieldAndRow) {
 }
 
 TEST(EntryField, KeysTypedAheadAreDiscarded) {
-    static ScriptedDevice device;
-    device = ScriptedDevice{};
+    ScriptedTerminal device;
     reset_console();
-    attach_device(device);
+    attach_terminal(device.core());
     set_window(2, 2, 79, 23);
     // Each burst's first key is read; the rest were typed while it was handled.
     device.type({ch('1'), ch('1'), ch('1')});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "console/cp866.h"
 #include "console/keys.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -69,7 +71,8 @@ std::string show(const Keys& keys) {
     return text;
 }
 
-// Collects the keys the way the terminal device does: draining the queue after every call.
+// Collects the keys the way the terminal core does: draining the queue after every call, a
+// Ctrl+C (no key in the queue, but noted) as BreakKey in its place.
 struct Terminal {
     KeyDecoder decoder;
     KeyQueue queue;
@@ -78,6 +81,8 @@ struct Terminal {
     void drain() {
         while (!queue.empty())
             keys.push_back(queue.pop());
+        if (queue.break_typed) keys.push_back(BreakKey);
+        queue.break_typed = false;
     }
     void feed(std::string_view bytes) {
         for (char c : bytes) {
@@ -604,6 +609,44 @@ TEST(KeyDecoderQueue, FullQueueDropsTheNewKey) {
     EXPECT_EQ(queue.size(), 0);
     queue.push(Right);
     EXPECT_EQ(queue.pop(), Right);
+}
+
+// Ctrl+C is no key in the queue but an event: noted however full the queue is, and kept when the
+// keys are dropped.
+TEST(KeyDecoderQueue, CtrlCIsNotedEvenOnAFullQueue) {
+    KeyQueue queue;
+    for (int i = 0; i < KeyQueue::Capacity; ++i)
+        queue.push(character_key('a'));
+    queue.push(BreakKey);
+    EXPECT_TRUE(queue.break_typed);
+    EXPECT_EQ(queue.size(), KeyQueue::Capacity);
+    queue.clear();
+    EXPECT_TRUE(queue.break_typed);
+    EXPECT_TRUE(queue.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What the tests type (terminal_bytes, from the decoder's tables) reads back as the key typed:
+// every character but 0, every extended key that some key sends, Ctrl+C.
+TEST(KeyDecoderTables, WhatTheTestsTypeReadsBackAsTheKey) {
+    Keys keys = {BreakKey, Unknown};
+    for (int code = 1; code < 256; ++code)
+        keys.push_back(character_key(static_cast<std::uint8_t>(code)));
+    for (const FinalByteKey& key : FinalByteKeys)
+        keys.push_back(extended_key(key.scan_code));
+    for (const NumberedKey& key : NumberedKeys)
+        keys.push_back(extended_key(key.scan_code));
+    for (std::uint8_t code : LetterScanCodes)
+        keys.push_back(extended_key(code));
+    for (int code = AltDigitOne; code <= AltDigitZero; ++code)
+        keys.push_back(extended_key(static_cast<std::uint8_t>(code)));
+    for (const Key& key : keys)
+        EXPECT_EQ(show(decode({terminal_bytes(key)})), show({key})) << show({key});
+    EXPECT_THROW(terminal_bytes(character_key(0)), std::logic_error);
+    EXPECT_THROW(terminal_bytes(extended_key(8)), std::logic_error);
 }
 
 }  // namespace

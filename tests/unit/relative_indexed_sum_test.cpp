@@ -5,10 +5,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted_device.h"
 #include "demos/relative_indexed.h"
 #include "tests/support/bit_rows.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ TEST(ThreeInputAdder, StoresAndShowsTheSixBitSum) {
         {"0101", "0011", "010", "001010"},  // 10
         {"1000", "0001", "100", "001101"},  // 8 + 1 + 4: element 1 carries the high weight
     };
-    ScriptedDevice device;
+    ScriptedTerminal device;
     for (const SumCase& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.index + " + " + c.displacement);
         reset_console();
-        attach_device(device);
+        attach_terminal(device.core());
         set_window(2, 2, 79, 23);
         SumBits[1] = bits_of<6>("010101");  // whatever an earlier repetition left
         set_background(0);

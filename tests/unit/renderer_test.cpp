@@ -5,7 +5,6 @@
 #include "console/renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <cstdint>
 #include <random>
@@ -13,40 +12,22 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "tests/support/emulated_terminal.h"
 
 namespace {
 
-// ANSI colour order to PC colour numbers: the inverse of AnsiColour.
-int pc_colour(const VTermColor& colour) {
-    if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
-    int index = colour.indexed.idx;
-    for (int pc = 0; pc < 8; ++pc) {
-        if (AnsiColour[pc] == index) return pc;
-        if (AnsiColour[pc] + 8 == index) return pc + 8;
-    }
-    return -1;
-}
-
-// A terminal emulator of the given size and a shadow of it, as the terminal device keeps one.
+// A terminal emulator of the given size and a shadow of it, as the terminal core keeps one.
 class Terminal {
   public:
-    explicit Terminal(int columns = 80, int rows = 25) : columns_(columns), rows_(rows) {
-        vt_ = vterm_new(rows, columns);
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_set_callbacks(screen_, &Callbacks, this);
-        vterm_screen_reset(screen_, 1);
+    explicit Terminal(int columns = 80, int rows = 25) : screen_(columns, rows) {
         invalidate_shadow(shadow);
         shadow.terminal_columns = columns;
         shadow.terminal_rows = rows;
     }
-    ~Terminal() { vterm_free(vt_); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
 
     TerminalShadow shadow{};
 
-    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void feed(const std::string& bytes) { screen_.feed(bytes); }
 
     // Renders `model` and plays the bytes into the emulator; returns them.
     std::string render(const ScreenModel& model) {
@@ -56,92 +37,11 @@ class Terminal {
         return out;
     }
 
-    VTermScreenCell cell(int column, int row) const {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        return cell;
-    }
-
     // Every difference between the emulator's screen and the model, described; empty when none.
-    std::string differences(const ScreenModel& model) const {
-        std::string found;
-        auto note = [&](int column, int row, const std::string& what) {
-            if (found.size() < 2000)
-                found +=
-                    "(" + std::to_string(column) + "," + std::to_string(row) + ") " + what + "\n";
-        };
-        for (int row = 1; row <= DrawnRows; ++row) {
-            for (int column = 1; column <= ScreenWidth; ++column) {
-                const Cell& expected = model.cells[row - 1][column - 1];
-                VTermScreenCell shown = cell(column, row);
-                char32_t ch = shown.chars[0] == 0 ? U' ' : shown.chars[0];
-                if (ch != cp866::Glyphs[expected.ch])
-                    note(column, row,
-                         "glyph U+" + std::to_string(ch) + ", model byte " +
-                             std::to_string(expected.ch));
-                // A blank looks the same in any foreground and blink, except under the shown
-                // cursor, which takes the cell's foreground.
-                bool blank = ch == U' ';
-                bool under_cursor = model.cursor_visible && model.cursor_column == column &&
-                                    model.cursor_row == row;
-                if ((!blank || under_cursor) && pc_colour(shown.fg) != (expected.attr & 15))
-                    note(column, row, "foreground " + std::to_string(pc_colour(shown.fg)));
-                if (pc_colour(shown.bg) != ((expected.attr >> 4) & 7))
-                    note(column, row, "background " + std::to_string(pc_colour(shown.bg)));
-                if (!blank && (shown.attrs.blink != 0) != ((expected.attr & 128) != 0))
-                    note(column, row, "blink");
-            }
-        }
-        // Beyond the picture the terminal stays blank in its default colours.
-        for (int row = 1; row <= rows_; ++row) {
-            for (int column = row <= DrawnRows ? ScreenWidth + 1 : 1; column <= columns_;
-                 ++column) {
-                VTermScreenCell shown = cell(column, row);
-                if ((shown.chars[0] != 0 && shown.chars[0] != U' ') ||
-                    !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg))
-                    note(column, row, "drawn outside the picture");
-            }
-        }
-        bool visible = model.cursor_visible && model.cursor_row <= DrawnRows;
-        if (cursor_visible_ != visible) found += visible ? "cursor hidden\n" : "cursor shown\n";
-        if (visible) {
-            VTermPos at;
-            vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
-            if (at.col + 1 != model.cursor_column || at.row + 1 != model.cursor_row)
-                found += "cursor at (" + std::to_string(at.col + 1) + "," +
-                         std::to_string(at.row + 1) + ")\n";
-            int shape = model.cursor_shape == CursorShape::Underline
-                            ? VTERM_PROP_CURSORSHAPE_UNDERLINE
-                            : VTERM_PROP_CURSORSHAPE_BLOCK;
-            if (cursor_shape_ != shape)
-                found += "cursor shape " + std::to_string(cursor_shape_) + "\n";
-        }
-        return found;
-    }
+    std::string differences(const ScreenModel& model) const { return screen_.differences(model); }
 
   private:
-    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<Terminal*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
-        if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
-        return 1;
-    }
-    static constexpr VTermScreenCallbacks Callbacks = {
-        .damage = nullptr,
-        .moverect = nullptr,
-        .movecursor = nullptr,
-        .settermprop = &settermprop,
-        .bell = nullptr,
-        .resize = nullptr,
-        .sb_pushline = nullptr,
-        .sb_popline = nullptr,
-    };
-
-    int columns_, rows_;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    bool cursor_visible_ = true;
-    int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+    EmulatedTerminal screen_;
 };
 
 ScreenModel blank_model(TextAttribute attr = 7) {

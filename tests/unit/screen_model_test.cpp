@@ -1,22 +1,23 @@
 // The screen model: every console operation's effect on cells, attribute and cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/scripted_device.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
 // A screen as start-up leaves it: the window inside the frame, screen columns 2-79, rows 2-23.
 class ScreenModel : public ::testing::Test {
   protected:
-    ScriptedDevice device;
+    ScriptedTerminal device;
     void SetUp() override {
         reset_console();
-        attach_device(device);
+        attach_terminal(device.core());
         set_video_mode(ColourTextMode);
         set_window(2, 2, 79, 23);
     }
@@ -124,7 +125,8 @@ TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
     write_char(13);
     EXPECT_EQ(Screen.cursor_column, 2);
     write_char(7);
-    EXPECT_EQ(device.bells, 1);
+    device.core().present();
+    EXPECT_EQ(std::count(device.written().begin(), device.written().end(), '\a'), 1);
     EXPECT_EQ(Screen.cursor_column, 2);
 
     move_to(3, 22);
@@ -224,7 +226,8 @@ TEST_F(ScreenModel, SetVideoModeBlanksTheScreenAndKeepsTheAttribute) {
     EXPECT_EQ(Screen.cursor_row, 1);
     EXPECT_EQ(Screen.window_right, 80);
     EXPECT_EQ(Screen.window_bottom, 25);
-    EXPECT_EQ(device.modes_set.back(), ColourTextMode);
+    EXPECT_EQ(Screen.video_mode, ColourTextMode);
+    EXPECT_EQ(device.taken, 2);  // once more for the mode set again
 }
 
 TEST_F(ScreenModel, CursorVisibilityAndShape) {
@@ -272,16 +275,20 @@ TEST_F(ScreenModel, CtrlBreakDiscardsKeysWritesCaretCAndExits255) {
     EXPECT_EQ(window_bytes(5, 10, 3), "^C ");
     EXPECT_EQ(Screen.cursor_row, 12);  // the new line after it
     EXPECT_EQ(Screen.cursor_column, 2);
-    EXPECT_FALSE(device.key_available());
-    EXPECT_TRUE(device.modes_set.size() == 1);  // the video mode was not given back
+    EXPECT_FALSE(device.core().key_available());
+    // The video mode was not given back: the picture stays, the cursor below it, and the
+    // terminal's own settings are back.
+    EXPECT_EQ(Screen.video_mode, ColourTextMode);
+    EXPECT_TRUE(device.written().ends_with(std::string("\x1b[0m\x1b[25H") + RestoreSequence));
+    EXPECT_EQ(device.given_back, 1);
 }
 
 TEST_F(ScreenModel, CtrlBreakRequestedBySignalIsNoticedAtTheNextWrite) {
     move_to(1, 1);
-    BreakRequested = 1;
+    TerminalCore::interrupt();  // what the SIGINT handler does
     EXPECT_THROW(write_char('x'), ProcessEnded);
     EXPECT_EQ(window_bytes(1, 1, 3), "^C ");
-    EXPECT_EQ(BreakRequested, 0);
+    EXPECT_FALSE(device.core().break_requested());
 }
 
 }  // namespace

@@ -27,14 +27,12 @@ struct Exited {
 // Thrown when the core waits for input that will never come.
 struct NothingMoreTyped {};
 
-class FakeTerminal final : private Transport, public TerminalCore {
+class FakeTerminal final : private Transport, private TerminalHooks {
   public:
-    explicit FakeTerminal(int columns = 80, int rows = 25)
-        : TerminalCore(static_cast<Transport&>(*this), columns, rows) {
+    explicit FakeTerminal(int columns = 80, int rows = 25) : core_(*this, *this, columns, rows) {
         reset_console();
-        attach_device(*this);
+        attach_terminal(core_);
     }
-    ~FakeTerminal() override { detach_device(*this); }
 
     // Bytes that arrive `at_ms` on the clock, or at once; none: the input ends then.
     void type(std::string bytes, long long at_ms = -1) {
@@ -88,19 +86,22 @@ class FakeTerminal final : private Transport, public TerminalCore {
     }
     long long now_ms() override { return clock_; }
 
-    void take_terminal() override { raw = true; }
-    void release_terminal() override { raw = false; }
+    void take() override { raw = true; }
+    void give_back() override { raw = false; }
     void attend() override {
         if (!events_.empty() && events_.front().columns > 0 && events_.front().at_ms <= clock_) {
-            set_terminal_size(events_.front().columns, events_.front().rows);
-            repaint();
+            core_.set_terminal_size(events_.front().columns, events_.front().rows);
+            core_.repaint();
             events_.pop_front();
         }
     }
-    [[noreturn]] void exit_process(int exit_code) override { throw Exited{exit_code}; }
+    [[noreturn]] void end(int exit_code, ProcessEnd, std::string_view) override {
+        throw Exited{exit_code};
+    }
 
     std::deque<Event> events_;
     bool hangup_ = false;
+    TerminalCore core_;
 };
 
 int exit_code_of(void (*run)()) {
@@ -262,6 +263,25 @@ TEST(TerminalCoreTooSmall, CtrlCTypedAtTheNoticeStillBreaks) {
     FakeTerminal t(60, 20);
     set_video_mode(ColourTextMode);
     t.type("a\x03", 0);
+    EXPECT_EQ(exit_code_of([] { read_key(); }), 255);
+}
+
+// Ctrl+C is an event of the core, not a key in its queue: it breaks before the keys typed ahead of
+// it are read, and a queue that one read fills up cannot lose it.
+TEST(TerminalCoreBreak, CtrlCTypedBehindOtherKeysBreaksBeforeTheyAreRead) {
+    FakeTerminal t;
+    set_video_mode(ColourTextMode);
+    t.type("xy\x03", 0);
+    EXPECT_EQ(exit_code_of([] { read_key(); }), 255);
+}
+
+TEST(TerminalCoreBreak, CtrlCAfterAReadThatFillsTheQueueStillBreaks) {
+    FakeTerminal t;
+    set_video_mode(ColourTextMode);
+    // The ESC pending from the first read and the CR after it are two keys: with the 510 CRs
+    // after them the queue is full when the Ctrl+C comes, in the same read.
+    t.type("\x1b", 0);
+    t.type(std::string(KeyQueue::Capacity - 1, '\r') + "\x03", 10);
     EXPECT_EQ(exit_code_of([] { read_key(); }), 255);
 }
 

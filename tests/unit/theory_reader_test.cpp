@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted_device.h"
 #include "shell/runtime_error.h"
 #include "shell/title_and_theory.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -265,8 +265,8 @@ TEST(ReadTheoryLineErrors, AFailedReadEndsTheProcessWithTheReport) {
         {"a directory (EISDIR)", a_directory, dos_error::AccessDenied, EISDIR},
     };
 
-    ScriptedDevice device;
-    attach_device(device);
+    ScriptedTerminal device;
+    attach_terminal(device.core());
     reset_console();
     for (const Failure& failure : failures) {
         ASSERT_GE(failure.fd, 0) << failure.what;

@@ -24,11 +24,15 @@
 // To give the file another theory text, set theoryFile in that script anew.
 
 // Runs in the one file's head, as soon as the browser has read `embedded` (its
-// window.addrmodesEmbedded), so it may use nothing outside itself: gives it `unpack(name)`, a
-// promise of the bytes of the file `name` inside (each opened once), and starts on what the first
+// window.addrmodesEmbedded), so it may use nothing outside itself. Gives it `unpack(name)`, a
+// promise of the bytes of the file `name` inside, and `load(name)`, which runs the script `name`
+// inside (each opened and run once; the promise settles once it has run): a large script from a
+// blob: address, so that the browser compiles it as it loads it, off the page's thread (as it
+// does a file it fetches), while the page's thread does other work; a small one from its text at
+// once, as the browser takes a while to load a blob: address. Then it starts on what the first
 // frame needs: the fonts of the style sheets (which the browser would load only once the page's
-// text is laid out, first in another font), and xterm.js, alone, as it has the longest way to go
-// (the browser compiles it after it is opened); then the program's glue and its WebAssembly.
+// text is laid out, first in another font), and xterm.js, which has the longest way to go; then
+// the program's glue and its WebAssembly.
 function startUnpacking(embedded) {
     for (const face of document.fonts) face.load().catch(() => {});
     const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
@@ -43,9 +47,32 @@ function startUnpacking(embedded) {
         }
         return opened.get(name);
     };
-    const [first, ...others] = ["xterm.js", "addrmodes.js", "addrmodes.wasm"];
-    const started = embedded.unpack(first);
-    started.catch(() => {}).then(() => others.forEach((name) => embedded.unpack(name).catch(() => {})));
+    const LargeScript = 100 * 1000;
+    const loaded = new Map();
+    embedded.load = (name) => {
+        if (!loaded.has(name)) {
+            loaded.set(name, embedded.unpack(name).then((bytes) => {
+                const script = document.createElement("script");
+                if (bytes.length < LargeScript) {
+                    script.textContent = new TextDecoder().decode(bytes);
+                    document.head.append(script);  // it runs here and now
+                    return undefined;
+                }
+                const source = URL.createObjectURL(new Blob([bytes], { type: "text/javascript" }));
+                return new Promise((resolve, reject) => {
+                    script.onload = resolve;
+                    script.onerror = () => reject(new Error(`${name} could not be loaded`));
+                    script.src = source;
+                    document.head.append(script);
+                }).finally(() => URL.revokeObjectURL(source));
+            }));
+        }
+        return loaded.get(name);
+    };
+    const terminal = embedded.load("xterm.js");
+    terminal.catch(() => {});
+    embedded.unpack("xterm.js").catch(() => {})
+        .then(() => ["addrmodes.js", "addrmodes.wasm"].forEach((name) => embedded.unpack(name).catch(() => {})));
 }
 
 // The files page.js loads: the first frame's, then those it needs after it or on demand.

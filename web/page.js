@@ -124,37 +124,30 @@
 
     // ---- The page's files: beside it, or inside the one file -----------------------------------
 
-    // Loads and runs the script `name`: the file beside the page, or the one inside the one file
-    // (from a blob: address, so that the browser compiles it as it loads it, off the page's
-    // thread, as it does a file it fetches; the page's thread meanwhile does other work). Each
-    // script is loaded once; the promise settles once it has run.
+    // Loads and runs the script `name`: the file beside the page (those asked for together run in
+    // the order asked for), or the one inside the one file. Each script is loaded once; the
+    // promise settles once it has run.
     const scripts = new Map();
     function loadScript(name) {
+        if (embedded) return embedded.load(name);
         if (!scripts.has(name)) {
-            scripts.set(name, (async () => {
-                const address = embedded
-                    ? URL.createObjectURL(new Blob([await embedded.unpack(name)], { type: "text/javascript" }))
-                    : name;
-                try {
-                    await new Promise((resolve, reject) => {
-                        const script = document.createElement("script");
-                        script.onload = resolve;
-                        script.onerror = () => reject(new Error(`${name} could not be loaded`));
-                        script.src = address;
-                        document.head.append(script);
-                    });
-                } finally {
-                    if (embedded) URL.revokeObjectURL(address);
-                }
-            })());
+            scripts.set(name, new Promise((resolve, reject) => {
+                const script = document.createElement("script");
+                script.async = false;
+                script.onload = resolve;
+                script.onerror = () => reject(new Error(`${name} could not be loaded`));
+                script.src = name;
+                document.head.append(script);
+            }));
         }
         return scripts.get(name);
     }
 
-    // The terminal (xterm.js) and the program's glue (addrmodes.js), asked for at once: the
-    // program starts as soon as its glue has run, while xterm.js may still be on its way.
-    const terminalScript = loadScript("xterm.js");
+    // The program's glue (addrmodes.js) and the terminal (xterm.js), asked for at once, the glue
+    // to run first: the program starts as soon as it has run, while xterm.js may still be on its
+    // way.
     const programScript = loadScript("addrmodes.js");
+    const terminalScript = loadScript("xterm.js");
     terminalScript.catch(() => {});
     programScript.catch(() => {});
 

@@ -26,6 +26,8 @@
     const FontFamily = '"AddrmodesMono", monospace';
     // A landscape screen at most this high (CSS pixels) is collapsed: the keys beside the terminal.
     const ShortLandscape = 500;
+    // The performance mark of the moment the terminal opens on the program's first frame.
+    const FirstFrameMark = "addrmodes: first frame";
     // What is kept in the browser's local storage.
     const ScreenReaderKey = "addrmodes.screenReaderMode";
     const OwnTextKey = `addrmodes.ownText ${location.pathname}`;
@@ -976,6 +978,8 @@
         await firstFrame;
 
         terminal.open(terminalElement);
+        // The moment the terminal opens on the first frame, for measures of what came before it.
+        performance.mark(FirstFrameMark);
         terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
         terminalElement.append(screenText, screenChanges);
         window.term = terminal;

@@ -174,32 +174,30 @@ describe("the page", () => {
     });
 
     test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
-        // Read in the animation frame that first sees the frame complete, before the page's own
-        // work after it: looked for at every frame from before the page's scripts run (once the
-        // page has loaded, the first frame may be there already).
-        const opened = await openPage(browser, withTheory.origin, {
-            initScript: () => {
-                const look = () => {
-                    const state = window.addrmodesPage;
-                    if (!(state && state.keyWaits > 0 && state.writesPending === 0)) {
-                        requestAnimationFrame(look);
-                        return;
-                    }
-                    const [navigation] = performance.getEntriesByType("navigation");
-                    window.movedToFirstFrame = [[navigation.name, navigation.encodedBodySize],
-                        ...performance.getEntriesByType("resource").map((entry) => [entry.name, entry.encodedBodySize])];
-                };
-                requestAnimationFrame(look);
-            },
-        });
+        // What the page asked for before it opened the terminal on the first frame (its mark), read
+        // once the WebGL renderer has taken over.
+        const opened = await openPage(browser, withTheory.origin);
         try {
-            const moved = await (await opened.page.waitForFunction(() => window.movedToFirstFrame)).jsonValue();
-            const names = moved.map(([url]) => new URL(url).pathname);
-            assert.ok(!names.includes("/addon-webgl.js"), names.join(" "));
-            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
-            const bytes = moved.reduce((total, [, size]) => total + size, 0);
-            assert.ok(bytes > 100 * 1000 && bytes <= 1000 * 1000, `${bytes} bytes to the first frame`);
             await waitForProgram(opened.page, 0);
+            await opened.page.waitForFunction(() => window.addrmodesPage.settled);
+            const { firstFrame, requests } = await opened.page.evaluate(() => {
+                const [mark] = performance.getEntriesByName("addrmodes: first frame", "mark");
+                const [navigation] = performance.getEntriesByType("navigation");
+                return {
+                    firstFrame: mark ? mark.startTime : null,
+                    requests: [navigation, ...performance.getEntriesByType("resource")]
+                        .map((entry) => [new URL(entry.name).pathname, entry.startTime, entry.encodedBodySize]),
+                };
+            });
+            assert.notEqual(firstFrame, null, "no mark of the first frame");
+            const before = requests.filter(([, start]) => start < firstFrame);
+            const names = before.map(([name]) => name);
+            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
+            const webgl = requests.filter(([name]) => name === "/addon-webgl.js");
+            assert.equal(webgl.length, 1, names.join(" "));
+            assert.ok(webgl[0][1] >= firstFrame, `addon-webgl.js asked for at ${webgl[0][1]} ms, the first frame at ${firstFrame} ms`);
+            const bytes = before.reduce((total, [, , size]) => total + size, 0);
+            assert.ok(bytes > 100 * 1000 && bytes <= 1000 * 1000, `${bytes} bytes to the first frame`);
             assert.equal(await opened.page.evaluate(() => window.addrmodesPage.renderer), "webgl");
         } finally {
             await opened.context.close();

@@ -5,25 +5,79 @@
 //
 // What the file holds, in the order of index.html:
 // - the style sheets inline, each font they name as a data: URL;
-// - in place of index.html's early requests (<script id="early-requests">), one script setting
-//   `window.addrmodesEmbedded = { scripts, files, theoryFile }`:
-//     files: the page's other scripts (the ones index.html names but page.js, and addon-webgl.js,
-//       which page.js loads later) and the program's WebAssembly (addrmodes.wasm), by name, each
-//       gzip-compressed, then base64: page.js opens them with DecompressionStream;
-//     scripts: the names of the scripts index.html names, but page.js, which page.js runs in this
-//       order before anything else;
+// - in place of index.html's early requests (<script id="early-requests">), at the end of the head
+//   (after the style sheets, whose fonts it asks for), one script setting
+//   `window.addrmodesEmbedded = { files, theoryFile }`:
+//     files: the files page.js loads (the scripts, and the program's WebAssembly, addrmodes.wasm),
+//       by name, each gzip-compressed, then base64;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
 //   (its button "save the page with this text"): index.html, this module and the licences;
-// - page.js inline, where index.html names it;
+//   and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside,
+//   opened with DecompressionStream) and starts on the fonts and the files the first frame needs
+//   while the browser reads the rest of the page;
+// - page.js inline, where index.html names it (the one script it names);
 // - the licences of what the page carries, in an HTML comment at the end.
 // Each style sheet and page.js stand inline as <style data-file="NAME"> and
 // <script data-file="page.js">, so that a page can read them back: made again from what the one
 // file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
 
-// The files the page loads after its start, which index.html does not name.
-const LoadedLater = ["addon-webgl.js", "addrmodes.wasm", "one_file_page.mjs"];
+// Runs in the one file's head, as soon as the browser has read `embedded` (its
+// window.addrmodesEmbedded), so it may use nothing outside itself. Gives it `unpack(name)`, a
+// promise of the bytes of the file `name` inside, and `load(name)`, which runs the script `name`
+// inside (each opened and run once; the promise settles once it has run): a large script from a
+// blob: address, so that the browser compiles it as it loads it, off the page's thread (as it
+// does a file it fetches), while the page's thread does other work; a small one from its text at
+// once, as the browser takes a while to load a blob: address. Then it starts on what the first
+// frame needs: the fonts of the style sheets (which the browser would load only once the page's
+// text is laid out, first in another font), and xterm.js, which has the longest way to go; then
+// the program's glue and its WebAssembly.
+function startUnpacking(embedded) {
+    for (const face of document.fonts) face.load().catch(() => {});
+    const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
+        : Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0)));
+    const opened = new Map();
+    embedded.unpack = (name) => {
+        if (!opened.has(name)) {
+            const packed = embedded.files[name];
+            opened.set(name, packed === undefined ? Promise.reject(new Error(`${name} is not inside the page`))
+                : new Response(new Response(bytesOf(packed)).body.pipeThrough(new DecompressionStream("gzip")))
+                    .arrayBuffer().then((buffer) => new Uint8Array(buffer)));
+        }
+        return opened.get(name);
+    };
+    const LargeScript = 100 * 1000;
+    const loaded = new Map();
+    embedded.load = (name) => {
+        if (!loaded.has(name)) {
+            loaded.set(name, embedded.unpack(name).then((bytes) => {
+                const script = document.createElement("script");
+                if (bytes.length < LargeScript) {
+                    script.textContent = new TextDecoder().decode(bytes);
+                    document.head.append(script);  // it runs here and now
+                    return undefined;
+                }
+                const source = URL.createObjectURL(new Blob([bytes], { type: "text/javascript" }));
+                return new Promise((resolve, reject) => {
+                    script.onload = resolve;
+                    script.onerror = () => reject(new Error(`${name} could not be loaded`));
+                    script.src = source;
+                    document.head.append(script);
+                }).finally(() => URL.revokeObjectURL(source));
+            }));
+        }
+        return loaded.get(name);
+    };
+    const terminal = embedded.load("xterm.js");
+    terminal.catch(() => {});
+    embedded.unpack("xterm.js").catch(() => {})
+        .then(() => ["addrmodes.js", "addrmodes.wasm"].forEach((name) => embedded.unpack(name).catch(() => {})));
+}
+
+// The files page.js loads: the first frame's, then those it needs after it or on demand.
+const LoadedByThePage = ["xterm.js", "addrmodes.js", "addrmodes.wasm", "addon-webgl.js", "cp866.js",
+                         "theory_text.js", "one_file_page.mjs"];
 // The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
 export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
 // Kept inside for making the file again.
@@ -68,9 +122,11 @@ export async function oneFilePage(read) {
     const text = async (name) => new TextDecoder().decode(await bytes(name));
     const page = await text("index.html");
 
-    // Every file the page refers to must be one this knows how to put inside.
+    // Every file the page refers to must be one this knows how to put inside; the one script it
+    // names is page.js, which loads the others.
     const known = [StyleSheet, Script, Preload].reduce((count, pattern) => count + [...page.matchAll(pattern)].length, 0);
-    if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page))
+    if ([...page.matchAll(/\b(?:src|href)="(?!data:)/g)].length !== known || !EarlyRequests.test(page) ||
+        !page.includes("</head>") || [...page.matchAll(Script)].map(([, name]) => name).join() !== "page.js")
         throw new Error("index.html refers to files this script does not know how to put inside");
 
     const styles = new Map();
@@ -83,25 +139,26 @@ export async function oneFilePage(read) {
         styles.set(name, `<style data-file="${name}">\n${inline(css, "style")}\n</style>\n`);
     }
 
-    const scripts = [...page.matchAll(Script)].map(([, name]) => name).filter((name) => name !== "page.js");
     const files = {};
-    for (const name of [...scripts, ...LoadedLater, ...KeptForSaving]) {
+    for (const name of [...LoadedByThePage, ...KeptForSaving]) {
         const file = await bytes(name);
         files[name] = toBase64(await gzip(name.endsWith(".js")
             ? new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file))) : file));
     }
     const theory = await read("wm.h");
-    const embedded = { scripts, files, theoryFile: theory ? toBase64(theory) : null };
+    const embedded = { files, theoryFile: theory ? toBase64(theory) : null };
     const pageScript = `<script data-file="page.js">\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
 
     const licences = [];
     for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
 
     const html = page
-        .replace(EarlyRequests, () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n</script>\n`)
+        .replace(EarlyRequests, "")
+        .replace("</head>", () => `<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n` +
+                 `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n</head>`)
         .replace(Preload, "")
         .replace(StyleSheet, (_, name) => styles.get(name))
-        .replace(Script, (_, name) => (name === "page.js" ? pageScript : ""));
+        .replace(Script, () => pageScript);
     return `${html}<!--\nThe licences of the parts of this page:\n\n${licences.join("\n")}\n-->\n`;
 }
 
@@ -110,14 +167,7 @@ export async function oneFilePage(read) {
 // wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
 // stay as they are.
 export function oneFileParts(embedded, document, theoryFile) {
-    const unpack = async (name) => {
-        const packed = embedded.files[name];
-        if (packed === undefined) return null;
-        const binary = atob(packed);
-        const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
-        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
-    };
+    const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
     return async (name) => {
         if (name === "wm.h") return theoryFile;
         const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]

@@ -26,6 +26,8 @@
     const FontFamily = '"AddrmodesMono", monospace';
     // A landscape screen at most this high (CSS pixels) is collapsed: the keys beside the terminal.
     const ShortLandscape = 500;
+    // The performance mark of the moment the terminal opens on the program's first frame.
+    const FirstFrameMark = "addrmodes: first frame";
     // What is kept in the browser's local storage.
     const ScreenReaderKey = "addrmodes.screenReaderMode";
     const OwnTextKey = `addrmodes.ownText ${location.pathname}`;
@@ -54,7 +56,9 @@
     const savePage = byId("save-page");
     const savePicture = byId("save-picture");
 
-    // In the one-file page the page's other files come inside it (web/one_file_page.mjs says how).
+    // In the one-file page the page's other files come inside it, each opened with `unpack(name)`,
+    // and the head of the file has already started opening those the first frame needs
+    // (web/one_file_page.mjs says how).
     const embedded = window.addrmodesEmbedded ?? null;
 
     const page = {
@@ -70,6 +74,7 @@
         cell: null,         // the terminal's cell: { width, height } in device pixels, its font size
         ownText: null,      // the teacher's own text in use: { name, bytes, converted, replaced }
         announced: [],      // what the screen reader was last told, one text a row
+        theoryText,         // () => the converter of teachers' texts, loaded at its first use
     };
     window.addrmodesPage = page;
 
@@ -121,35 +126,32 @@
 
     // ---- The page's files: beside it, or inside the one file -----------------------------------
 
-    // The bytes of a file inside the one file: its gzip form in base64, opened with the browser's
-    // DecompressionStream.
-    async function unpack(name) {
-        const packed = embedded.files[name];
-        if (packed === undefined) throw new Error(`${name} is not inside the page`);
-        const stream = new Response(fromBase64(packed)).body.pipeThrough(new DecompressionStream("gzip"));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
-    }
-
-    // Runs the script `name`: the file beside the page, or the one inside the one file (unpacked
-    // already, as `code`, where given).
-    async function runScript(name, code) {
-        const script = document.createElement("script");
-        if (embedded) {
-            script.textContent = new TextDecoder().decode(await (code ?? unpack(name)));
-            document.head.append(script);  // it runs here and now
-            return;
+    // Loads and runs the script `name`: the file beside the page (those asked for together run in
+    // the order asked for), or the one inside the one file. Each script is loaded once; the
+    // promise settles once it has run.
+    const scripts = new Map();
+    function loadScript(name) {
+        if (embedded) return embedded.load(name);
+        if (!scripts.has(name)) {
+            scripts.set(name, new Promise((resolve, reject) => {
+                const script = document.createElement("script");
+                script.async = false;
+                script.onload = resolve;
+                script.onerror = () => reject(new Error(`${name} could not be loaded`));
+                script.src = name;
+                document.head.append(script);
+            }));
         }
-        await new Promise((resolve, reject) => {
-            script.onload = resolve;
-            script.onerror = () => reject(new Error(`${name} could not be loaded`));
-            script.src = name;
-            document.head.append(script);
-        });
+        return scripts.get(name);
     }
 
-    // In the one file its scripts are unpacked first, side by side (main runs them in order), as
-    // the page can do nothing before xterm.js has run.
-    const unpackedScripts = embedded ? embedded.scripts.map(unpack) : [];
+    // The program's glue (addrmodes.js) and the terminal (xterm.js), asked for at once, the glue
+    // to run first: the program starts as soon as it has run, while xterm.js may still be on its
+    // way.
+    const programScript = loadScript("addrmodes.js");
+    const terminalScript = loadScript("xterm.js");
+    terminalScript.catch(() => {});
+    programScript.catch(() => {});
 
     // ---- The screen as the terminal holds it -------------------------------------------------
 
@@ -291,7 +293,6 @@
     function setReaderMode(on) {
         readerMode = on;
         screenReader.checked = on;
-        storage.set(ScreenReaderKey, on ? "on" : "off");
         screenText.hidden = !on;
         screenChanges.replaceChildren();
         // What the screen shows now is there to read; what changes from here on is announced.
@@ -307,13 +308,22 @@
         if (page.writesPending === 0 && (page.keyWaits > 0 || page.state === "ended")) firstFrameDone();
     }
 
+    // The program's output: into the terminal, or kept until the page has made it (the program
+    // starts while xterm.js is still loading).
+    let unwritten = [];
     function write(bytes) {
         page.writesPending += 1;
-        page.terminal.write(bytes, () => {
-            page.writesPending -= 1;
-            if (page.writesPending === 0) screenSettled();
-            frameComplete();
-        });
+        if (page.terminal) page.terminal.write(bytes, written);
+        else unwritten.push(bytes);
+    }
+    function written() {
+        page.writesPending -= 1;
+        if (page.writesPending === 0) screenSettled();
+        frameComplete();
+    }
+    function writeUnwritten() {
+        for (const bytes of unwritten) page.terminal.write(bytes, written);
+        unwritten = [];
     }
 
     // ---- The terminal's size -------------------------------------------------------------------
@@ -458,14 +468,15 @@
         if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
         if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
         page.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
-        const area = screenArea.getBoundingClientRect();
+        // The layout read before anything is changed, so that it is made once.
+        const area = screenArea.getBoundingClientRect(), sideWidth = side.getBoundingClientRect().width;
         const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
         terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
         terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
         const stretch = rowStretch(fit.fontSize, fit.height, dpr);
         terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
         terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
-        mainElement.style.setProperty("--side-width", `${side.getBoundingClientRect().width}px`);
+        mainElement.style.setProperty("--side-width", `${sideWidth}px`);
         screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
         screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
         showRotateHint(dpr, fit);
@@ -592,6 +603,7 @@
             setPanelsOpen(!root.classList.contains("panels-open"));
         });
         screenReader.addEventListener("change", () => {
+            storage.set(ScreenReaderKey, screenReader.checked ? "on" : "off");
             setReaderMode(screenReader.checked);
             // Keys go to the program again, as before the switch.
             page.terminal.focus();
@@ -644,6 +656,14 @@
 
     // ---- The theory text: the page's own, or the teacher's -----------------------------------
 
+    // The converter of teachers' texts (theory_text.js, with the program's code page 866 table,
+    // cp866.js), loaded when first needed: `addrmodesTheoryText`.
+    async function theoryText() {
+        await loadScript("cp866.js");
+        await loadScript("theory_text.js");
+        return window.addrmodesTheoryText;
+    }
+
     function noteOwnText() {
         const own = page.ownText;
         suppliedText.hidden = !own;
@@ -680,7 +700,8 @@
     // Takes a file as the theory text (a wm.h as it is; a UTF-8 text converted), keeps it, and
     // starts the program again with it.
     async function useOwnText(file) {
-        const converted = window.addrmodesTheoryText.fromFile(new Uint8Array(await file.arrayBuffer()));
+        const converter = await theoryText();
+        const converted = converter.fromFile(new Uint8Array(await file.arrayBuffer()));
         page.ownText = { name: file.name, ...converted };
         const kept = keepOwnText();
         noteOwnText();
@@ -691,10 +712,12 @@
     function setUpOwnText() {
         noteOwnText();
         openText.addEventListener("click", () => textFile.click());
+        const opened = (file) => useOwnText(file)
+            .catch((error) => say(`Текст не открыт / The text was not opened: ${error}`));
         textFile.addEventListener("change", () => {
             const [file] = textFile.files;
             textFile.value = "";
-            if (file) useOwnText(file);
+            if (file) opened(file);
         });
         suppliedText.addEventListener("click", () => {
             page.ownText = null;
@@ -717,7 +740,7 @@
             dragging(false);
             if (!file) return;
             event.preventDefault();
-            useOwnText(file);
+            opened(file);
         });
     }
 
@@ -729,7 +752,7 @@
     async function pageWithText() {
         const theory = page.ownText ? page.ownText.bytes : await suppliedTheory();
         if (embedded) {
-            const module = toBase64(await unpack("one_file_page.mjs"));
+            const module = toBase64(await embedded.unpack("one_file_page.mjs"));
             const writer = await import(`data:text/javascript;base64,${module}`);
             return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
         }
@@ -747,14 +770,14 @@
     // starts to load, before its scripts; the requests are taken up here.
     const early = window.addrmodesEarly ?? {};
 
-    // The theory file supplied with the page: `request`, the answer to a request made already, or
-    // a request made now.
+    // The theory file supplied with the page, or null where it has none: `request`, the bytes of a
+    // request made already (read as they arrived, by index.html), or a request made now.
     async function suppliedTheory(request) {
         if (embedded) return embedded.theoryFile === null ? null : fromBase64(embedded.theoryFile);
         try {
-            const response = await (request ?? fetch("wm.h", { cache: "no-store" }));
-            if (!response.ok) return null;
-            return new Uint8Array(await response.arrayBuffer());
+            const bytes = await (request ?? fetch("wm.h", { cache: "no-store" })
+                .then((response) => (response.ok ? response.arrayBuffer() : null)));
+            return bytes === null ? null : new Uint8Array(bytes);
         } catch {
             return null;
         }
@@ -766,7 +789,7 @@
     // The program's WebAssembly, compiled once (in the folder, by index.html as it arrives), and the
     // theory file for the first run, fetched meanwhile too; each later run fetches it anew.
     const compiledProgram = embedded
-        ? unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
+        ? embedded.unpack("addrmodes.wasm").then((bytes) => WebAssembly.compile(bytes))
         : early.program ?? Promise.reject(new Error("index.html has not asked for addrmodes.wasm"));
     compiledProgram.catch(() => {});  // reported when a run needs it
     restoreOwnText();
@@ -804,7 +827,7 @@
         page.runs += 1;
         page.state = "running";
         say("Программа работает / The program is running");
-        page.terminal.focus();
+        page.terminal?.focus();
         const instance = {
             theoryFile: theory,
             onOutput: write,
@@ -841,6 +864,7 @@
         // promise settles: keys go to the instance from now on.
         program = instance;
         try {
+            await programScript;
             await createAddrmodes(instance);
         } catch (error) {
             if (program === instance) loadFailed(error);
@@ -870,16 +894,26 @@
         }
     }
 
-    // The WebGL renderer takes over from the DOM renderer once the first frame is on the screen
-    // (its set-up takes longer than the whole first frame); both are fitted to the same whole cell,
-    // so the terminal keeps its place and size.
-    function bringInWebgl() {
-        // The next animation frame draws the first frame; the work starts after it, with the
-        // keyboard's focus (which makes the browser lay the page out again).
+    // Once the first frame is on the screen: what the first frame does not need (the blinking, the
+    // page's controls and keys, following the window's size), the keyboard's focus (which makes
+    // the browser lay the page out again), and the WebGL renderer, which takes over from the DOM
+    // renderer (its set-up takes longer than the whole first frame); both are fitted to the same
+    // whole cell, so the terminal keeps its place and size.
+    function afterFirstFrame() {
+        // The next animation frame draws the first frame; the work starts after it.
         requestAnimationFrame(() => setTimeout(async () => {
+            blinkLayer = document.createElement("div");
+            blinkLayer.id = "blink-layer";
+            page.terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
+            showBlinking();
+            new ResizeObserver(() => fitTerminal()).observe(screenArea);
+            // A move to a screen of another pixel density changes no size the observer sees.
+            window.addEventListener("resize", () => fitTerminal());
+            setUpKeys();
+            setUpControls();
             if (program) page.terminal.focus();
             try {
-                await runScript("addon-webgl.js");
+                await loadScript("addon-webgl.js");
                 if (useWebgl(page.terminal)) {
                     useRenderer("webgl");
                     fitTerminal();
@@ -891,20 +925,25 @@
         }));
     }
 
-    // The first frame first: the terminal is made at its size, the program runs and its first frame
-    // is parsed into the terminal, and only then does the terminal open, so that its first drawing
-    // (by the DOM renderer, ready soonest) shows that frame. The font, the compiled program and the
-    // theory text are all here by then, as a rule, having been asked for as the page started.
+    // The first frame first: the program starts as soon as its glue has run (its module and the
+    // theory text, asked for as the page started, are here by then as a rule), while the page
+    // finds the terminal's size and xterm.js loads; the terminal is made at its size and placed,
+    // takes in the program's first frame, and only then opens, so that its first drawing (by the
+    // DOM renderer, ready soonest) shows that frame. The rest of the page's work waits for the
+    // frame (afterFirstFrame).
     async function main() {
-        const fontLoaded = document.fonts.load(`16px ${FontFamily}`);
-        for (const [k, code] of unpackedScripts.entries()) await runScript(embedded.scripts[k], code);
-        await Promise.allSettled([fontLoaded, firstTheory]);
+        // The screen-reader mode as it was left: the first frame is announced too.
+        setReaderMode(storage.get(ScreenReaderKey) === "on");
+        const started = start();
+        // The font (the one file has asked for it already), so that the page's first layout has it.
+        await document.fonts.load(`16px ${FontFamily}`).catch(() => {});
         // Made at its size, in the area the on-screen keys leave where they are shown: a terminal
         // resized after it has opened measures and lays out anew.
         showTouchKeys(touchScreen);
         useRenderer("dom");
         layOut();
         const fit = bestFit(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
+        await terminalScript;
         // What xterm.js itself says to assistive technology, in the page's language.
         Terminal.strings.promptLabel = "Ввод для программы / Input to the program";
         Terminal.strings.tooMuchOutput = "Вывода слишком много, читайте строки экрана / Too much output: read the screen's rows";
@@ -934,26 +973,17 @@
         terminal.onBinary((data) => {
             if (program) program.sendInput(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255));
         });
-        // The screen-reader mode as it was left: the first frame is announced too.
-        setReaderMode(storage.get(ScreenReaderKey) === "on");
-        const started = start();
+        fitTerminal(fit);
+        writeUnwritten();
         await firstFrame;
 
         terminal.open(terminalElement);
+        // The moment the terminal opens on the first frame, for measures of what came before it.
+        performance.mark(FirstFrameMark);
         terminal.attachCustomKeyEventHandler((event) => !browserKey(event));
         terminalElement.append(screenText, screenChanges);
-        blinkLayer = document.createElement("div");
-        blinkLayer.id = "blink-layer";
-        terminal.element.querySelector(".xterm-screen").appendChild(blinkLayer);
-        showBlinking();
-        fitTerminal(fit);
-        new ResizeObserver(() => fitTerminal()).observe(screenArea);
-        // A move to a screen of another pixel density changes no size the observer sees.
-        window.addEventListener("resize", () => fitTerminal());
-        setUpKeys();
-        setUpControls();
         window.term = terminal;
-        bringInWebgl();
+        afterFirstFrame();
         await started;
     }
 

@@ -57,8 +57,8 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.doesNotMatch(html, /sourceMappingURL/);
     assert.ok(!/early-requests|window\.addrmodesEarly = /.test(html), "the folder page's early requests are left out");
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
-    // The scripts of index.html but page.js, run in its order; page.js itself inline.
-    assert.deepEqual(embedded.scripts, ["xterm.js", "addrmodes.js", "cp866.js", "theory_text.js"]);
+    // page.js inline, the one script there; the files it loads inside.
+    assert.equal([...html.matchAll(/<script data-file="([^"]+)">/g)].map(([, name]) => name).join(), "page.js");
     assert.ok(html.includes(readFileSync(path.join(WebDir, "page.js"), "utf8").slice(0, 2000)), "page.js inline");
     // The large files gzip-compressed, each the folder's file once opened (a script without its
     // source map line).

@@ -39,7 +39,12 @@ describe("the conversion of a teacher's text", () => {
     test("uses the program's code page 866 table, as console/cp866.h has it", async () => {
         const opened = await openPage(served.browser, served.server.origin);
         try {
-            const table = await opened.page.evaluate(() => window.addrmodesCp866);
+            // Loaded when first needed, not with the page.
+            assert.equal(await opened.page.evaluate(() => window.addrmodesCp866), undefined);
+            const table = await opened.page.evaluate(async () => {
+                await window.addrmodesPage.theoryText();
+                return window.addrmodesCp866;
+            });
             assert.deepEqual(table, Glyphs.map((ch) => ch.codePointAt(0)));
         } finally {
             await opened.context.close();
@@ -69,7 +74,8 @@ describe("the conversion of a teacher's text", () => {
     test("a table of texts: each detected, converted and counted", async () => {
         const opened = await openPage(served.browser, served.server.origin);
         try {
-            await opened.page.waitForFunction(() => window.addrmodesTheoryText);
+            await opened.page.waitForFunction(() => window.addrmodesPage?.theoryText);
+            await opened.page.evaluate(() => window.addrmodesPage.theoryText());
             for (const [what, file, expected, converted, replaced] of Cases) {
                 const result = await opened.page.evaluate((bytes) => {
                     const { bytes: out, converted, replaced } = window.addrmodesTheoryText.fromFile(Uint8Array.from(bytes));

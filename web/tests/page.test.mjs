@@ -165,33 +165,39 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
+            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened.
             assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/cp866.js", "/page.css", "/page.js", "/theory_text.js", "/wm.h", "/xterm.css",
-                                       "/xterm.js"]);
+                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
         } finally {
             await opened.context.close();
         }
     });
 
     test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
+        // What the page asked for before it opened the terminal on the first frame (its mark), read
+        // once the WebGL renderer has taken over.
         const opened = await openPage(browser, withTheory.origin);
         try {
-            // Read in the animation frame that first sees the frame complete, before the page's
-            // own work after it.
-            const handle = await opened.page.waitForFunction(() => {
-                const state = window.addrmodesPage;
-                if (!(state && state.keyWaits > 0 && state.writesPending === 0)) return false;
-                const [navigation] = performance.getEntriesByType("navigation");
-                return [[navigation.name, navigation.encodedBodySize],
-                        ...performance.getEntriesByType("resource").map((entry) => [entry.name, entry.encodedBodySize])];
-            }, null, { polling: "raf" });
-            const moved = await handle.jsonValue();
-            const names = moved.map(([url]) => new URL(url).pathname);
-            assert.ok(!names.includes("/addon-webgl.js"), names.join(" "));
-            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
-            const bytes = moved.reduce((total, [, size]) => total + size, 0);
-            assert.ok(bytes > 100 * 1000 && bytes <= 1000 * 1000, `${bytes} bytes to the first frame`);
             await waitForProgram(opened.page, 0);
+            await opened.page.waitForFunction(() => window.addrmodesPage.settled);
+            const { firstFrame, requests } = await opened.page.evaluate(() => {
+                const [mark] = performance.getEntriesByName("addrmodes: first frame", "mark");
+                const [navigation] = performance.getEntriesByType("navigation");
+                return {
+                    firstFrame: mark ? mark.startTime : null,
+                    requests: [navigation, ...performance.getEntriesByType("resource")]
+                        .map((entry) => [new URL(entry.name).pathname, entry.startTime, entry.encodedBodySize]),
+                };
+            });
+            assert.notEqual(firstFrame, null, "no mark of the first frame");
+            const before = requests.filter(([, start]) => start < firstFrame);
+            const names = before.map(([name]) => name);
+            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
+            const webgl = requests.filter(([name]) => name === "/addon-webgl.js");
+            assert.equal(webgl.length, 1, names.join(" "));
+            assert.ok(webgl[0][1] >= firstFrame, `addon-webgl.js asked for at ${webgl[0][1]} ms, the first frame at ${firstFrame} ms`);
+            const bytes = before.reduce((total, [, , size]) => total + size, 0);
+            assert.ok(bytes > 100 * 1000 && bytes <= 1000 * 1000, `${bytes} bytes to the first frame`);
             assert.equal(await opened.page.evaluate(() => window.addrmodesPage.renderer), "webgl");
         } finally {
             await opened.context.close();

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "tests/support/e2e_session.h"
-#include "tests/support/program_runner.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/program_runner.h"
 
 extern char** environ;
 

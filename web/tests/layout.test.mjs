@@ -233,26 +233,34 @@ describe("the frame's vertical lines", () => {
     // A screen of 2 device pixels per CSS pixel, as Chromium shows it on one (Playwright's
     // emulated density does not reach the WebGL canvas in headless Chromium).
     test("are each one straight column of device pixels on a screen of density 2", async () => {
-        const dense = await launchBrowser({ args: ["--force-device-scale-factor=2", "--window-size=1366,768"] });
-        try {
-            const opened = await openPage(dense, served.server.origin, { viewport: null });
-            try {
-                await showMenu(opened.page);
-                const geometry = await terminalGeometry(opened.page);
-                assert.equal(geometry.dpr, 2);
-                assert.equal(geometry.renderer, "webgl");
-                assertInsideViewport(geometry, "density 2");
-                assert.ok(Number.isInteger(geometry.cell.width) && geometry.cell.width >= 20,
-                          `cell ${geometry.cell.width}`);
-                await assertStraightFrameLines(opened.page, [1, 80]);
-            } finally {
-                await opened.context.close();
-            }
-        } finally {
-            await dense.close();
-        }
+        await onDenseScreen(2, "1366,768", async (page, geometry) => {
+            assertInsideViewport(geometry, "density 2");
+            assert.ok(Number.isInteger(geometry.cell.width) && geometry.cell.width >= 20,
+                      `cell ${geometry.cell.width}`);
+            await assertStraightFrameLines(page, [1, 80]);
+        });
     });
 });
+
+// The menu in a browser whose screen has `density` device pixels per CSS pixel and whose window
+// is `size` ("width,height"), drawn by the WebGL renderer; `check(page, geometry)` looks at it.
+async function onDenseScreen(density, size, check) {
+    const dense = await launchBrowser({ args: [`--force-device-scale-factor=${density}`, `--window-size=${size}`] });
+    try {
+        const opened = await openPage(dense, served.server.origin, { viewport: null });
+        try {
+            await showMenu(opened.page);
+            const geometry = await terminalGeometry(opened.page);
+            assert.equal(geometry.dpr, density);
+            assert.equal(geometry.renderer, "webgl");
+            await check(opened.page, geometry);
+        } finally {
+            await opened.context.close();
+        }
+    } finally {
+        await dense.close();
+    }
+}
 
 // In cells a few pixels wide the DOM renderer's line is smoothed over two pixels: there the
 // line of column 1 must have the same pixels in every row of pixels from screen row 2 to row 23,
@@ -299,31 +307,19 @@ describe("the frame's vertical line, drawn by the DOM renderer in small cells", 
 // canvas the CSS size of its pixels over 3, rounded, so the page takes cells whose screen is
 // whole CSS pixels both ways, and the canvas is shown at exactly its own pixel size.
 test("on a screen of density 3 the canvas is shown at its own pixel size, the frame's lines whole", async () => {
-    const dense = await launchBrowser({ args: ["--force-device-scale-factor=3", "--window-size=800,600"] });
-    try {
-        const opened = await openPage(dense, served.server.origin, { viewport: null });
-        try {
-            await showMenu(opened.page);
-            const geometry = await terminalGeometry(opened.page);
-            assert.equal(geometry.dpr, 3);
-            assert.equal(geometry.renderer, "webgl");
-            const canvas = await opened.page.evaluate(() => {
-                const element = window.term.element.querySelector("canvas");
-                return { width: element.width, height: element.height,
-                         cssWidth: parseFloat(element.style.width), cssHeight: parseFloat(element.style.height) };
-            });
-            assert.deepEqual(canvas, {
-                width: 80 * geometry.cell.width, height: 25 * geometry.cell.height,
-                cssWidth: (80 * geometry.cell.width) / 3, cssHeight: (25 * geometry.cell.height) / 3,
-            });
-            assertInsideViewport(geometry, "density 3");
-            await assertStraightFrameLines(opened.page, [1, 80]);
-        } finally {
-            await opened.context.close();
-        }
-    } finally {
-        await dense.close();
-    }
+    await onDenseScreen(3, "800,600", async (page, geometry) => {
+        const canvas = await page.evaluate(() => {
+            const element = window.term.element.querySelector("canvas");
+            return { width: element.width, height: element.height,
+                     cssWidth: parseFloat(element.style.width), cssHeight: parseFloat(element.style.height) };
+        });
+        assert.deepEqual(canvas, {
+            width: 80 * geometry.cell.width, height: 25 * geometry.cell.height,
+            cssWidth: (80 * geometry.cell.width) / 3, cssHeight: (25 * geometry.cell.height) / 3,
+        });
+        assertInsideViewport(geometry, "density 3");
+        await assertStraightFrameLines(page, [1, 80]);
+    });
 });
 
 test("in fullscreen on a 1920x1080 projector the terminal takes the whole height, the bars give way", async () => {

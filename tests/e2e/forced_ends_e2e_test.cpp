@@ -14,10 +14,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "tests/support/e2e_session.h"
+#include "tests/support/named_cases.h"
 #include "tests/support/program_runner.h"
 
 // The sanitizers' build (AddressSanitizer and UndefinedBehaviorSanitizer together): there the
@@ -33,6 +33,7 @@
 
 namespace {
 
+using named_cases::PrintTo;
 using namespace std::chrono_literals;
 
 enum class Theory {
@@ -57,10 +58,6 @@ struct ForcedEnd {
     int exit_code;
     bool draws;  // false: the program ends before it draws anything
 };
-
-void PrintTo(const ForcedEnd& end, std::ostream* out) {
-    *out << end.name;
-}
 
 // Makes the file (a terminal's master is held from here on; a pipe's writer is opened later, once
 // the program holds the reading end).
@@ -153,6 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ForcedEnd{"CtrlCAsAByteWaitingForAPipe", Theory::PipeWithoutWriter, 0, 0, Act::TypeCtrlC,
                   255, true}),
-    [](const ::testing::TestParamInfo<ForcedEnd>& info) { return std::string(info.param.name); });
+    named_cases::CaseName());
 
 }  // namespace

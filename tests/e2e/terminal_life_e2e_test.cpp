@@ -384,9 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          ::testing::Values(BlockedCase{"CtrlC", SIGINT, 255},
                                            BlockedCase{"Sigterm", SIGTERM, 143},
                                            BlockedCase{"CtrlZ", SIGTSTP, -1}),
-                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_cases::CaseName());
 
 struct EndCase {
     const char* name;
@@ -437,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Sigstkflt", SIGSTKFLT, nullptr, 128 + SIGSTKFLT, false},
                       EndCase{"Sigrtmin", SIGRTMIN, nullptr, 128 + SIGRTMIN, false},
                       EndCase{"Sigrtmax", SIGRTMAX, nullptr, 128 + SIGRTMAX, false}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    named_cases::CaseName());
 
 // ---- Without the harness: a terminal the test can close, and no terminal at all -------------
 
@@ -610,12 +608,12 @@ TEST_P(NotATerminal, OneLineOnStandardErrorExit64AndNothingDrawn) {
     rmdir(directory.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Redirections, NotATerminal,
-    ::testing::Values(Redirection{"InputFromDevNullOutputToFile", false, false},
-                      Redirection{"OutputToFile", true, false},
-                      Redirection{"InputFromDevNull", false, true}),
-    [](const ::testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Redirections, NotATerminal,
+                         ::testing::Values(Redirection{"InputFromDevNullOutputToFile", false,
+                                                       false},
+                                           Redirection{"OutputToFile", true, false},
+                                           Redirection{"InputFromDevNull", false, true}),
+                         named_cases::CaseName());
 
 // ---- Idle -----------------------------------------------------------------------------------
 

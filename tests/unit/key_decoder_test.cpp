@@ -200,10 +200,7 @@ TEST_P(KeyDecoderTerminalKeys, DecodesAtTheFinalByteAndKeepsTheNextKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoderFamilies, KeyDecoderTerminalKeys,
-                         testing::ValuesIn(terminal_keys()),
-                         [](const testing::TestParamInfo<TerminalKey>& info) {
-                             return info.param.name;
-                         });
+                         testing::ValuesIn(terminal_keys()), named_cases::CaseName());
 
 // ---- Plain keys
 

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{
                           "EscThenALetterAfterTheDelay", {{0, "\x1b"}, {50, "x"}}, {27, 'x'}},
                       EscapeCase{"CutShortThenAKey", {{0, "\x1b["}, {100, "1"}}, {0, 0xFF, '1'}}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    named_cases::CaseName());
 
 TEST(TerminalCore, KeyAvailableNeverBlocks) {
     FakeTerminal t;
@@ -236,9 +236,7 @@ INSTANTIATE_TEST_SUITE_P(TypedAhead, WaitKeyDiscard,
                                            TypedAheadCase{"Up", "\x1b[A"},
                                            TypedAheadCase{"CutShort", "\x1b["},
                                            TypedAheadCase{"EnterAndEsc", "\r\x1b"}),
-                         [](const ::testing::TestParamInfo<TypedAheadCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_cases::CaseName());
 
 // While the terminal is too small the notice stands instead of the picture; what is typed at it is
 // dropped, and the picture comes back as it was left before any key acts.

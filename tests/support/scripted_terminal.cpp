@@ -35,10 +35,6 @@ bool ends_an_escape(std::string_view bytes) {
     return first < 0x20 || first == 0x7F;
 }
 
-}  // namespace
-
-namespace {
-
 void append_terminal_bytes(std::string& out, Key key) {
     switch (key.kind) {
         case KeyKind::Break:

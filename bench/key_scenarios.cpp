@@ -2,8 +2,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "shell/startup.h"
@@ -92,8 +90,7 @@ void drive_key_scenario(const KeyScenario& scenario, const std::string& director
 }
 
 BenchDirectory::BenchDirectory() {
-    std::ifstream in(ADDRMODES_SOURCE_DIR "/data/wm.h", std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the shipped theory file data/wm.h");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = read_file(ADDRMODES_SOURCE_DIR "/data/wm.h");
+    if (text.empty()) throw std::runtime_error("cannot read the shipped theory file data/wm.h");
     directory.write_file("wm.h", text);
 }

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,8 +21,7 @@ namespace {
 const ScratchDirectory& program_directory() {
     static ScratchDirectory directory;
     static const bool written = [] {
-        std::ifstream shipped(ADDRMODES_SOURCE_DIR "/data/wm.h", std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()};
+        std::string text = read_file(ADDRMODES_SOURCE_DIR "/data/wm.h");
         fuzz_check(text.size() > 0, "the shipped theory file can be read");
         directory.write_file("wm.h", text);
         return true;

@@ -9,7 +9,7 @@
 // ADDRMODES_PAGE_LOADS: fresh loads of each page in each form (11).
 import { appendFileSync } from "node:fs";
 import path from "node:path";
-import { compareFirstFrames, formatComparison } from "../web/tools/first_frame.mjs";
+import { compareFirstFrames, formatComparison, median } from "../web/tools/first_frame.mjs";
 
 const [webFolder, program] = process.argv.slice(2).map((argument) => path.resolve(argument));
 if (!program) {
@@ -20,11 +20,6 @@ const loads = Number(process.env.ADDRMODES_PAGE_LOADS) || 11;
 
 const result = await compareFirstFrames({ webFolder, program, loads, log: (line) => console.log(line) });
 console.log(formatComparison(result));
-
-const median = (values) => {
-    const sorted = [...values].sort((a, b) => a - b);
-    return sorted[Math.floor(sorted.length / 2)];
-};
 
 // One row of the summary: the figure, its value and unit, the peer's value and value / peer.
 function addSummary(figure, value, unit, decimals, peerValue) {

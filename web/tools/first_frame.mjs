@@ -63,7 +63,7 @@ export function writeFloor(webFolder, frame, outDir) {
 }
 
 // The tests the animation frames make for each kind of page: whether its first frame is there.
-const Ready = {
+export const Ready = {
     page: () => {
         const state = window.addrmodesPage;
         return state && state.keyWaits > 0 && state.writesPending === 0 ? performance.now() : false;
@@ -115,26 +115,26 @@ function gzipWeight(folder, urls) {
     }, 0);
 }
 
-const median = (values) => {
+export const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
     const middle = Math.floor(sorted.length / 2);
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// Measures the page of `webFolder` (index.html served, addrmodes.html from disk where it exists)
-// beside the floor, `loads` fresh loads of each, interleaved, after one round that is not counted.
-// `program` is the native program whose title frame the floor writes; `directory` holds its
-// wm.h. `browser`: a Chromium of playwright-core's to use (one is launched otherwise). `log`:
-// called with a line after each round. Returns { loads, frameBytes, fontSize, runs } where runs
-// maps "served" and "from disk" to { page, floor } of { times, bytes, requests, weight } and the
-// per-round ratios page/floor.
-export async function compareFirstFrames({ webFolder, program, directory = path.dirname(program), loads = 11,
-                                            viewport = { width: 1366, height: 768 }, browser, log = () => {} }) {
+// The four pages to compare, each { form, kind, url, and folder (served) or file (from disk) }:
+// the page of `webFolder` (index.html served, addrmodes.html from disk where it exists) and the
+// floor, written into a scratch folder with the title frame of the native `program` (started in
+// `directory`, which holds its wm.h) at the font size the page takes in `viewport`. Both folders
+// are served until `close()`, which removes the floor's.
+export async function comparedPages({ webFolder, program, directory = path.dirname(program), browser,
+                                      viewport = { width: 1366, height: 768 } }) {
     const frame = captureTitleFrame(program, directory);
     const floorDir = mkdtempSync(path.join(tmpdir(), "addrmodes-floor-"));
-    const ownBrowser = !browser;
-    browser ??= await launchBrowser();
     const servers = [];
+    const close = async () => {
+        for (const server of servers) await server.close();
+        rmSync(floorDir, { recursive: true, force: true });
+    };
     try {
         const floor = writeFloor(webFolder, frame, floorDir);
         const pageServer = await serveFolder(webFolder), floorServer = await serveFolder(floorDir);
@@ -162,40 +162,66 @@ export async function compareFirstFrames({ webFolder, program, directory = path.
             variants.push({ form: "from disk", kind: "floor", url: `${pathToFileURL(floor.oneFile).href}#${fontSize}`,
                             file: floor.oneFile });
         }
+        return { frame, fontSize, variants, close };
+    } catch (error) {
+        await close();
+        throw error;
+    }
+}
+
+// The pages in rounds, `loads` counted after one that is not: `load(variant, counted)` for each,
+// each round in another order, so that no page always follows the same one.
+export async function inRounds(variants, loads, load) {
+    for (let round = 0; round <= loads; round++) {
+        for (let k = 0; k < variants.length; k++) await load(variants[(k + round) % variants.length], round, round > 0);
+    }
+}
+
+// Measures the page of `webFolder` beside the floor (comparedPages says which), `loads` fresh
+// loads of each, interleaved, after one round that is not counted. `browser`: a Chromium of
+// playwright-core's to use (one is launched otherwise). `log`: called with a line after each
+// round. Returns { loads, frameBytes, fontSize, runs } where runs maps "served" and "from disk"
+// to { page, floor } of { times, bytes, requests, weight } and the per-round ratios page/floor.
+export async function compareFirstFrames({ webFolder, program, directory = path.dirname(program), loads = 11,
+                                            viewport = { width: 1366, height: 768 }, browser, log = () => {} }) {
+    const ownBrowser = !browser;
+    browser ??= await launchBrowser();
+    let pages = null;
+    try {
+        pages = await comparedPages({ webFolder, program, directory, browser, viewport });
+        const { variants } = pages;
         const runs = {};
         for (const variant of variants) {
             runs[variant.form] ??= {};
             runs[variant.form][variant.kind] = { times: [], bytes: 0, gzipBytes: 0, requests: [],
                                                  weight: variant.file ? statSync(variant.file).size : 0 };
         }
-        for (let round = 0; round <= loads; round++) {
-            // Each round in another order, so that no page always follows the same one.
-            const order = variants.map((_, k) => variants[(k + round) % variants.length]);
-            const line = [];
-            for (const variant of order) {
-                const result = await firstFrame(browser, variant.url, variant.kind, { viewport });
-                if (round === 0) continue;
-                const run = runs[variant.form][variant.kind];
-                run.times.push(result.ms);
-                line.push(`${variant.form} ${variant.kind} ${result.ms.toFixed(0)}`);
-                if (variant.folder) {
-                    run.bytes = result.bytes;
-                    run.requests = result.requests;
-                    run.gzipBytes = gzipWeight(variant.folder, result.requests);
-                    const names = result.requests.map((url) => decodeURIComponent(new URL(url).pathname).slice(1) || "index.html");
-                    run.weight = folderWeight(variant.folder, names);
-                }
+        let line = [];
+        await inRounds(variants, loads, async (variant, round, counted) => {
+            const result = await firstFrame(browser, variant.url, variant.kind, { viewport });
+            if (!counted) return;
+            const run = runs[variant.form][variant.kind];
+            run.times.push(result.ms);
+            line.push(`${variant.form} ${variant.kind} ${result.ms.toFixed(0)}`);
+            if (variant.folder) {
+                run.bytes = result.bytes;
+                run.requests = result.requests;
+                run.gzipBytes = gzipWeight(variant.folder, result.requests);
+                const names = result.requests.map((url) => decodeURIComponent(new URL(url).pathname).slice(1) || "index.html");
+                run.weight = folderWeight(variant.folder, names);
             }
-            if (round > 0) log(`round ${round}: ${line.join(", ")} ms`);
-        }
+            if (line.length === variants.length) {
+                log(`round ${round}: ${line.join(", ")} ms`);
+                line = [];
+            }
+        });
         for (const form of Object.values(runs)) {
             form.ratios = form.page.times.map((time, k) => time / form.floor.times[k]);
         }
-        return { loads, frameBytes: frame.length, fontSize, runs };
+        return { loads, frameBytes: pages.frame.length, fontSize: pages.fontSize, runs };
     } finally {
-        for (const server of servers) await server.close();
+        if (pages) await pages.close();
         if (ownBrowser) await browser.close();
-        rmSync(floorDir, { recursive: true, force: true });
     }
 }
 

@@ -9,24 +9,13 @@
 // The defaults as load_time.mjs's, 5 loads of each. The figures are medians over the loads; the
 // trace itself slows the page a little, so the times are a little longer than load_time.mjs's.
 // Marks the page sets with performance.mark() are listed too, at their medians.
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { WebDir, SourceDir, launchBrowser, serveFolder } from "../tests/support.mjs";
-import { captureTitleFrame, writeFloor } from "./first_frame.mjs";
+import { WebDir, SourceDir, launchBrowser } from "../tests/support.mjs";
+import { Ready, comparedPages, inRounds, median as medianOf } from "./first_frame.mjs";
 
 const folder = path.resolve(process.argv[2] ?? WebDir);
 const program = path.resolve(process.argv[3] ?? path.join(SourceDir, "build", "addrmodes"));
 const loads = Number(process.argv[4] ?? 5);
-
-const Ready = {
-    page: () => {
-        const state = window.addrmodesPage;
-        return state && state.keyWaits > 0 && state.writesPending === 0 ? performance.now() : false;
-    },
-    floor: () => (window.floorFrameWritten ? performance.now() : false),
-};
 
 const Categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing",
                     "loading", "v8", "v8.execute", "blink", "disabled-by-default-v8.cpu_profiler"];
@@ -140,11 +129,10 @@ function analyse(trace, frameMs) {
     return { total: frameMs, kinds, js, busy: busy / 1000, marks, requests: [...requests.values()] };
 }
 
+// The median of the values there are (a load may lack a mark or a request).
 const median = (values) => {
-    const sorted = values.filter((v) => v !== undefined).sort((a, b) => a - b);
-    if (!sorted.length) return NaN;
-    const middle = Math.floor(sorted.length / 2);
-    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    const present = values.filter((v) => v !== undefined);
+    return present.length ? medianOf(present) : NaN;
 };
 
 async function traced(browser, url, kind) {
@@ -163,35 +151,16 @@ async function traced(browser, url, kind) {
     }
 }
 
-const frame = captureTitleFrame(program, path.dirname(program));
-const floorDir = mkdtempSync(path.join(tmpdir(), "addrmodes-floor-"));
 const browser = await launchBrowser();
-const floor = writeFloor(folder, frame, floorDir);
-const pageServer = await serveFolder(folder), floorServer = await serveFolder(floorDir);
+let pages = null;
 try {
-    const probe = await browser.newContext({ viewport: { width: 1366, height: 768 } });
-    const p = await probe.newPage();
-    await p.goto(pageServer.origin + "/");
-    await p.waitForFunction(Ready.page, null, { polling: "raf", timeout: 30000 });
-    const fontSize = await p.evaluate(() => window.addrmodesPage.terminal.options.fontSize);
-    await probe.close();
-    const variants = [
-        { name: "served page", kind: "page", url: pageServer.origin + "/" },
-        { name: "served floor", kind: "floor", url: `${floorServer.origin}/#${fontSize}` },
-    ];
-    const oneFile = path.join(folder, "addrmodes.html");
-    if (existsSync(oneFile)) {
-        variants.push({ name: "disk page", kind: "page", url: pathToFileURL(oneFile).href });
-        variants.push({ name: "disk floor", kind: "floor", url: `${pathToFileURL(floor.oneFile).href}#${fontSize}` });
-    }
-    const results = new Map(variants.map((v) => [v.name, []]));
-    for (let round = 0; round <= loads; round++) {
-        for (let k = 0; k < variants.length; k++) {
-            const variant = variants[(k + round) % variants.length];
-            const result = await traced(browser, variant.url, variant.kind);
-            if (round > 0) results.get(variant.name).push(result);
-        }
-    }
+    pages = await comparedPages({ webFolder: folder, program, browser });
+    const name = (variant) => `${variant.form} ${variant.kind}`;
+    const results = new Map(pages.variants.map((v) => [name(v), []]));
+    await inRounds(pages.variants, loads, async (variant, round, counted) => {
+        const result = await traced(browser, variant.url, variant.kind);
+        if (counted) results.get(name(variant)).push(result);
+    });
     for (const [name, runs] of results) {
         console.log(`\n== ${name}: first frame ${median(runs.map((r) => r.total)).toFixed(1)} ms, main thread busy ` +
                     `${median(runs.map((r) => r.busy)).toFixed(1)} ms (medians of ${runs.length})`);
@@ -216,8 +185,6 @@ try {
         }
     }
 } finally {
-    await pageServer.close();
-    await floorServer.close();
+    if (pages) await pages.close();
     await browser.close();
-    rmSync(floorDir, { recursive: true, force: true });
 }

@@ -163,7 +163,7 @@ class Session {
 
 int colour_cost(int attr) {
     // From a reset: CSI 0 ; fg ; bg [; 5] m
-    return (attr & 128) != 0 ? 12 : 10;
+    return blinks(static_cast<TextAttribute>(attr)) ? 12 : 10;
 }
 
 int glyph_bytes(std::uint8_t ch) {
@@ -172,10 +172,11 @@ int glyph_bytes(std::uint8_t ch) {
 
 // The model's cell as a viewer sees it, in the terminal's colour numbers.
 PictureCell model_look(std::uint8_t ch, std::uint8_t attr) {
-    int fg = ((attr & 8) != 0 ? 8 : 0) + AnsiColour[attr & 7];
+    int foreground = foreground_of(attr);
+    int fg = (foreground & 8) + AnsiColour[foreground & 7];
     return {cp866::Glyphs[ch], static_cast<std::uint8_t>(fg),
-            static_cast<std::uint8_t>(AnsiColour[(attr >> 4) & 7]),
-            static_cast<std::uint8_t>(attr >> 7)};
+            static_cast<std::uint8_t>(AnsiColour[background_of(attr)]),
+            static_cast<std::uint8_t>(blinks(attr))};
 }
 
 // Where the picture the renderer's bytes made differs from the model in what a viewer sees;

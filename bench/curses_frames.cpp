@@ -14,11 +14,14 @@
 #include <string>
 #include <utility>
 
+#include "bench/frame_record.h"
+#include "console/console.h"
+#include "console/cp866.h"
+#include "console/renderer.h"
+
+// After the program's headers: curses defines macros with the names of common words.
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
-
-#include "bench/frame_record.h"
-#include "console/cp866.h"
 
 namespace {
 
@@ -28,8 +31,8 @@ long written() {
     return static_cast<long>(lseek(OutputFd, 0, SEEK_CUR));
 }
 
-// PC colour numbers to curses (ANSI) numbers; 8-15 are the bright ones on a 256-colour terminal.
-constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// PC colour numbers to curses (ANSI) numbers, as the renderer sends them; 8-15 are the bright ones
+// on a 256-colour terminal.
 int curses_colour(int pc) {
     return (pc >= 8 ? 8 : 0) + AnsiColour[pc & 7];
 }
@@ -49,9 +52,9 @@ void draw(const FrameRecord& frame) {
         for (int column = 0; column < RecordedColumns; ++column) {
             int attr = frame.attr[row][column];
             wchar_t text[2] = {static_cast<wchar_t>(cp866::Glyphs[frame.ch[row][column]]), 0};
-            short pair = pair_for(attr & 15, (attr >> 4) & 7);
+            short pair = pair_for(foreground_of(attr), background_of(attr));
             cchar_t cell;
-            setcchar(&cell, text, (attr & 128) ? A_BLINK : A_NORMAL, pair, nullptr);
+            setcchar(&cell, text, blinks(attr) ? A_BLINK : A_NORMAL, pair, nullptr);
             mvadd_wch(row, column, &cell);
         }
     }

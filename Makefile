@@ -193,7 +193,9 @@ WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
-WEB_PAGE_FILES := index.html page.js page.css theory_text.js one_file_page.mjs
+# The page's files as they are; its scripts are bundled from its modules (web/src) by esbuild,
+# pinned in web/package-lock.json (web/bundle.mjs says which script holds what).
+WEB_PAGE_FILES := index.html page.css
 
 web-deps:
 	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
@@ -209,6 +211,7 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
+	node web/bundle.mjs $(WEB_DIR)
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
 	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
 	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)

@@ -113,9 +113,7 @@ showPageState({
     get runs() { return program.run.runs; },
     get writesPending() { return output.pending; },
     get blinking() { return blink.runs; },
-    get cell() { return sizing.cell; },
     get ownText() { return ownText.current; },
-    get announced() { return reader.announced; },
     theoryText: () => ownText.converter(),
 });
 

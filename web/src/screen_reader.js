@@ -41,7 +41,7 @@ export class ScreenReader {
     #items;
     #changes;
     // What the screen reader was last told, one { text, highlighted } a row.
-    announced = [];
+    #announced = [];
 
     constructor(rows) {
         this.#list = document.createElement("ul");
@@ -76,8 +76,8 @@ export class ScreenReader {
         this.#list.hidden = !on;
         this.#changes.replaceChildren();
         // What the screen shows now is there to read; what changes from here on is announced.
-        this.announced = on && cells ? readRows(cells) : [];
-        if (on && cells) this.#show(this.announced);
+        this.#announced = on && cells ? readRows(cells) : [];
+        if (on && cells) this.#show(this.#announced);
     }
 
     // The mode's switch, remembered in `storage`; `cells()` reads the screen as the mode changes.
@@ -118,8 +118,8 @@ export class ScreenReader {
     }
 
     #announce(rows) {
-        const changed = changedRows(this.announced, rows);
-        this.announced = rows;
+        const changed = changedRows(this.#announced, rows);
+        this.#announced = rows;
         if (changed.length === 0) return;
         this.#changes.replaceChildren(...changed.map((row) => {
             const line = document.createElement("p");

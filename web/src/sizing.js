@@ -184,12 +184,13 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             if (!collapsed) closePanels();
         },
 
-        // Sizes `terminal` to the best fit (`fit`, where it has just been found) and places it in
-        // the middle of its area, on whole device pixels (a canvas drawn between pixels is blurred).
-        fit(terminal, fit) {
+        // Sizes `terminal` to the best fit (`proposed`, where it has just been found) and places
+        // it in the middle of its area, on whole device pixels (a canvas drawn between pixels is
+        // blurred).
+        fit(terminal, proposed) {
             sizing.layOut();
             const dpr = window.devicePixelRatio || 1;
-            fit ??= sizing.proposeHere();
+            const fit = proposed ?? sizing.proposeHere();
             if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
             if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
             sizing.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };

@@ -242,8 +242,8 @@ test-web: test-web-deps web
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
 # from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
 # pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
-# and the page beside its floor page in headless Chromium; one summary table of figures, peers and
-# ratios at the end. bench-web runs the page's part alone.
+# and the page beside its floor page and taking a burst of typed input in headless Chromium; one
+# summary table of figures, peers and ratios at the end. bench-web runs the page's part alone.
 BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
@@ -256,6 +256,7 @@ bench: bench-deps test-web-deps web
 
 bench-web: test-web-deps web build
 	node bench/page_load.mjs $(WEB_DIR) build/addrmodes
+	node bench/page_input.mjs $(WEB_DIR)
 
 clean:
 	rm -rf build

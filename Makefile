@@ -216,6 +216,7 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
+	cp web/node_modules/jschardet/LICENSE $(WEB_DIR)/jschardet-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
 	node web/bundle.mjs $(WEB_DIR)
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt

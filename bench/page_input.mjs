@@ -1,8 +1,9 @@
 // The page's typed input taken in a burst, in headless Chromium, for the benchmarks' summary: the
 // time from a burst typed into the page's terminal (as a paste or a script sends it, at the title
 // page) to the program's next wait for a key, once it has taken and dropped every byte of it, for
-// a burst of 8 MiB beside one of 1 MiB. Taken in linear time, the ratio is near 8. Each burst on a
-// page of its own, the sizes interleaved; the medians.
+// a burst of 8 MiB beside one of 1 MiB. Taken in linear time, the ratio is 8 at most (less where the
+// fixed costs of a burst weigh in); in quadratic time, 64. Each burst on a page of its own, the
+// sizes interleaved; the medians.
 //
 //   node bench/page_input.mjs WEB_FOLDER
 //
@@ -54,7 +55,7 @@ try {
 const [small, large] = Sizes.map((size) => median(times.get(size)));
 for (const size of Sizes)
     console.log(`a burst of ${size / MiB} MiB: ${times.get(size).map((t) => t.toFixed(0)).join(" ")} ms, median ${median(times.get(size)).toFixed(1)} ms`);
-console.log(`8 MiB / 1 MiB: ${(large / small).toFixed(2)} (linear: 8)`);
+console.log(`8 MiB / 1 MiB: ${(large / small).toFixed(2)} (linear: 8 at most)`);
 
 const file = process.env.ADDRMODES_BENCH_SUMMARY;
 if (file) {

@@ -80,8 +80,10 @@ function startUnpacking(embedded) {
 // The files page.js loads: the first frame's, then those it needs after it or on demand.
 const LoadedByThePage = ["xterm.js", "addrmodes.js", "addrmodes.wasm", "addon-webgl.js", "cp866.js",
                          "theory_text.js", "one_file_page.mjs"];
-// The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
-export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
+// The licences of xterm.js, its WebGL renderer, the font and the detector of encodings (jschardet,
+// inside theory_text.js), beside the page in the folder.
+export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt",
+                         "jschardet-LICENSE.txt"];
 // Kept inside for making the file again.
 const KeptForSaving = ["index.html", ...Licences];
 const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };

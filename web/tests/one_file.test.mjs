@@ -69,7 +69,7 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     // With what a page needs to make this file again with another theory text.
     assert.deepEqual(Object.keys(embedded.files).sort(), [
         "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
-        "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+        "index.html", "jschardet-LICENSE.txt", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
@@ -79,12 +79,13 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
     assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
     // With the licences of what it carries, as the folder has them beside the page.
-    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
+    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt", "jschardet-LICENSE.txt"]) {
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
         assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
     }
-    // Light enough to parse fast.
-    assert.ok(statSync(OneFile).size <= 450 * 1000, `${statSync(OneFile).size} bytes`);
+    // Light enough to parse fast: 450 kB and the detector of encodings (in theory_text.js), whose
+    // models are 950 kB as the file holds them.
+    assert.ok(statSync(OneFile).size <= 1450 * 1000, `${statSync(OneFile).size} bytes`);
 });
 
 // The page with each file inside opened: the same whatever compressed it (zlib's settings differ

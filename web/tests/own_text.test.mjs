@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { mkdtemp, rm, readFile, truncate, writeFile } from "node:fs/promises";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -172,6 +173,24 @@ describe("a teacher's text in an older encoding, a file that is no text, a text 
         }
     });
 
+    test("on a phone the choice of encoding is a control of 44 px, and axe-core finds nothing with it shown", async () => {
+        const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+        const opened = await openPage(served.browser, served.server.origin, phone);
+        const { page } = opened;
+        try {
+            await waitForProgram(page, 0);
+            await openText(page, { name: "старый.txt", mimeType: "text/plain", buffer: Windows1251() });
+            const box = await page.locator("#text-encoding").boundingBox();
+            assert.ok(box.width >= 44 && box.height >= 44, JSON.stringify(box));
+            await page.addScriptTag({ content: readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8") });
+            const { violations, passes } = await page.evaluate(() => window.axe.run(document));
+            assert.ok(passes.length > 10, "axe-core checked the page");
+            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`), []);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
     test("a binary, an empty and a 200 MiB file are refused with their reason; the text in use and kept stays", async () => {
         const huge = path.join(folder, "огромный.txt");
         await writeFile(huge, "");
@@ -196,7 +215,7 @@ describe("a teacher's text in an older encoding, a file that is no text, a text 
                                            reason.source);
                 assert.match(await noteOf(page), Windows1251Note);
                 assert.equal(await page.evaluate(() => window.addrmodesPage.runs), inUse, "the program goes on");
-                // The same run takes keys still: the second theory page.
+                // The same run takes keys still: its next page.
                 await pressKey(page, "Space");
             }
             await page.reload();

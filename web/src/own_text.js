@@ -90,9 +90,9 @@ export function createOwnText({ files, storage, pathname, restart, say }) {
             "not kept in the browser: after a reload, the page's own text)";
     }
 
-    // Reads `file` (its bytes, a promise of them) in the encoding `chosen` (null: found) as the
-    // theory text, keeps it, and starts the program again with it; a file that is no theory text
-    // leaves the text in use as it is.
+    // Reads the file `name` (`file()` gives its bytes, or a promise of them) in the encoding
+    // `chosen` (null: found) as the theory text, keeps it, and starts the program again with it; a
+    // file that is no theory text leaves the text in use as it is.
     async function use(name, file, chosen) {
         const read = (await converter()).fromFile(await file(), chosen);
         own = { name, ...read };

@@ -42,7 +42,7 @@ define require_packages
 endef
 
 .PHONY: help build build-deps run install uninstall deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz \
-  fuzz-build bench bench-deps bench-web clean web test-web test-web-units web-deps web-npm-deps test-web-deps
+  fuzz-build bench bench-deps bench-web clean web test-web test-web-units web-deps test-web-deps
 
 define help_text
 make run            build build/addrmodes and start it in build/, beside its wm.h
@@ -198,12 +198,7 @@ XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 # pinned in web/package-lock.json (web/bundle.mjs says which script holds what).
 WEB_PAGE_FILES := index.html page.css
 
-# Node.js and npm alone, for the page's npm packages (and its unit tests); the rest of the web build
-# comes after them.
-web-npm-deps:
-	$(call require_packages,,the page's npm packages,$(WEB_COMMANDS))
-
-web-deps: web-npm-deps
+web-deps:
 	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
 
 test-web-deps:
@@ -227,14 +222,17 @@ web: web-deps web/node_modules/.package-lock.json
 	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
 	node web/one_file.mjs $(WEB_DIR)
 
-web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-npm-deps
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund
 
 # The page's tests: those of its pure parts (web/tests/units: the size search, the converter of
 # teachers' texts with its detector of encodings, the screen reader's reading, ...) need Node.js
 # and the page's npm packages alone; the browser tests (web/tests) run headless Chromium (Debian's)
 # driven by playwright-core, against build/web.
-test-web-units: web/node_modules/.package-lock.json
+# The npm packages without the rest of the web build's (-o: web-deps is not made).
+test-web-units:
+	$(call require_packages,,the page's unit tests,$(WEB_COMMANDS))
+	$(MAKE) --no-print-directory -o web-deps web/node_modules/.package-lock.json
 	node --test web/tests/units/
 
 test-web: test-web-deps web

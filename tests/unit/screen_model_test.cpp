@@ -125,7 +125,7 @@ TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
     write_char(13);
     EXPECT_EQ(Screen.cursor_column, 2);
     write_char(7);
-    device.core().present();
+    device.core().present(Screen);
     EXPECT_EQ(std::count(device.written().begin(), device.written().end(), '\a'), 1);
     EXPECT_EQ(Screen.cursor_column, 2);
 
@@ -275,7 +275,7 @@ TEST_F(ScreenModel, CtrlBreakDiscardsKeysWritesCaretCAndExits255) {
     EXPECT_EQ(window_bytes(5, 10, 3), "^C ");
     EXPECT_EQ(Screen.cursor_row, 12);  // the new line after it
     EXPECT_EQ(Screen.cursor_column, 2);
-    EXPECT_FALSE(device.core().key_available());
+    EXPECT_FALSE(device.core().key_available(Screen));
     // The video mode was not given back: the picture stays, the cursor below it, and the
     // terminal's own settings are back.
     EXPECT_EQ(Screen.video_mode, ColourTextMode);

@@ -45,6 +45,7 @@
 #include "bench/menu_pictures.h"
 #include "bench/picture_bound.h"
 #include "bench/summary.h"
+#include "console/renderer.h"
 
 extern char** environ;
 
@@ -264,13 +265,23 @@ void write_file(const std::string& path, const void* data, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A picture's colours as the terminal's colour numbers, which the ncurses menu program draws in.
+std::uint8_t ansi_foreground(int pc) {
+    if (pc == DefaultForeground) return MENU_DEFAULT_FOREGROUND;
+    return static_cast<std::uint8_t>((pc & 8) + AnsiColour[pc & 7]);
+}
+std::uint8_t ansi_background(int pc) {
+    if (pc == DefaultBackground) return MENU_DEFAULT_BACKGROUND;
+    return static_cast<std::uint8_t>(AnsiColour[pc]);
+}
+
 menu_picture menu_picture_of(const Picture& picture) {
     menu_picture out{};
     for (int row = 0; row < MENU_PICTURE_ROWS; ++row) {
         for (int column = 0; column < MENU_PICTURE_COLUMNS; ++column) {
             const PictureCell& cell = picture.cells[row][column];
-            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), cell.fg, cell.bg,
-                                      cell.blink, 0};
+            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), ansi_foreground(cell.fg),
+                                      ansi_background(cell.bg), cell.blink, 0};
         }
     }
     out.cursor_row = static_cast<std::uint8_t>(picture.cursor_row);

@@ -174,30 +174,32 @@ const PtyOptions& checked(const PtyOptions& options) {
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(PtyOptions options)
-    : screen_(checked(options).columns, checked(options).rows) {
+PtyProcess start_on_pty(const PtyOptions& options) {
+    checked(options);
+    PtyProcess started;
     try {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0) throw_errno("posix_openpt");
-        if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) throw_errno("fcntl");
-        if (grantpt(master_) != 0) throw_errno("grantpt");
-        if (unlockpt(master_) != 0) throw_errno("unlockpt");
-        const char* name = ptsname(master_);
+        started.master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (started.master < 0) throw_errno("posix_openpt");
+        if (fcntl(started.master, F_SETFD, FD_CLOEXEC) != 0) throw_errno("fcntl");
+        if (grantpt(started.master) != 0) throw_errno("grantpt");
+        if (unlockpt(started.master) != 0) throw_errno("unlockpt");
+        const char* name = ptsname(started.master);
         if (name == nullptr) throw_errno("ptsname");
         std::string slave_path = name;
-        slave_ = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) throw_errno("open " + slave_path);
+        started.slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (started.slave < 0) throw_errno("open " + slave_path);
 
         termios settings{};
-        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
+        if (tcgetattr(started.slave, &settings) != 0) throw_errno("tcgetattr");
         make_cooked(settings, options.interrupt_key);
-        if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
-        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
-        initial_settings_ = format_settings(settings);
-        set_window_size(master_, options.columns, options.rows);
+        if (tcsetattr(started.slave, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
+        if (tcgetattr(started.slave, &settings) != 0) throw_errno("tcgetattr");
+        started.initial_settings = format_settings(settings);
+        set_window_size(started.master, options.columns, options.rows);
 
-        int flags = fcntl(master_, F_GETFL);
-        if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
+        int flags = fcntl(started.master, F_GETFL);
+        if (flags < 0 || fcntl(started.master, F_SETFL, flags | O_NONBLOCK) != 0)
+            throw_errno("fcntl");
 
         // Everything the child needs, prepared before fork: after it only async-signal-safe
         // calls are made.
@@ -221,15 +223,15 @@ PtyTerminal::PtyTerminal(PtyOptions options)
         for (int fd : report)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
 
-        pid_ = fork();
-        if (pid_ < 0) {
+        started.pid = fork();
+        if (started.pid < 0) {
             int error = errno;
             close(report[0]);
             close(report[1]);
             errno = error;
             throw_errno("fork");
         }
-        if (pid_ == 0) {
+        if (started.pid == 0) {
             struct sigaction action {};
             action.sa_handler = SIG_DFL;
             sigemptyset(&action.sa_mask);
@@ -273,9 +275,9 @@ PtyTerminal::PtyTerminal(PtyOptions options)
         close(report[0]);
         if (got == static_cast<ssize_t>(sizeof failure)) {
             int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            pid_ = -1;
+            started.pid = -1;
             errno = failure.error;
             switch (failure.stage) {
                 case 1:
@@ -289,10 +291,20 @@ PtyTerminal::PtyTerminal(PtyOptions options)
             }
         }
     } catch (...) {
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
+        if (started.slave >= 0) close(started.slave);
+        if (started.master >= 0) close(started.master);
         throw;
     }
+    return started;
+}
+
+PtyTerminal::PtyTerminal(PtyOptions options)
+    : screen_(checked(options).columns, checked(options).rows) {
+    PtyProcess started = start_on_pty(options);
+    master_ = started.master;
+    slave_ = started.slave;
+    pid_ = started.pid;
+    initial_settings_ = std::move(started.initial_settings);
 }
 
 PtyTerminal::~PtyTerminal() {

@@ -42,16 +42,29 @@ struct PtyOptions {
     std::function<void()> before_exec;
 };
 
+// A program started on a pseudo-terminal of its own, as PtyTerminal starts it: the master
+// (non-blocking, for the caller to read and write), the slave (held open, so that its settings can
+// be read and a read of the master does not fail once the program has ended), the process.
+struct PtyProcess {
+    int master = -1;
+    int slave = -1;
+    pid_t pid = -1;
+    std::string initial_settings;  // as terminal_settings() formats them
+};
+
+// Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
+// leaves it in, and starts the program in a new session with the slave as its controlling
+// terminal, stdin, stdout and stderr; returns once the program has been executed. Throws
+// std::system_error if the pseudo-terminal cannot be made or the program cannot be started.
+PtyProcess start_on_pty(const PtyOptions& options);
+
 // The directory the built program is in (it reads its theory file from there by relative name):
 // pass it as PtyOptions::working_directory.
 std::string addrmodes_binary_directory();
 
 class PtyTerminal {
   public:
-    // Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
-    // leaves it in (see initial_terminal_settings), and starts the program in a new session with
-    // the slave as its controlling terminal, stdin, stdout and stderr. Throws std::system_error if
-    // the pseudo-terminal cannot be made, or the program cannot be started (exec or chdir failed).
+    // The program started by start_on_pty (see initial_terminal_settings for the mode).
     explicit PtyTerminal(PtyOptions options = {});
     // SIGKILLs the child's process group and reaps the child if it is still running.
     ~PtyTerminal();

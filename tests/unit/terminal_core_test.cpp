@@ -346,20 +346,26 @@ std::size_t count(const std::string& text, const std::string& part) {
     return found;
 }
 
-// Ctrl+Z: the picture brought up to date, the cursor below it and the terminal's own settings
-// back before the process stops; continued, the terminal is taken again, everything is drawn
-// afresh, and the keys act as before.
-TEST(TerminalCoreEvents, SuspendGivesTheTerminalBackStopsThenTakesItAgainAndRepaints) {
-    FakeTerminal t;
+// "kept" drawn and a key read; " more" drawn, then `what` happens while the program waits for the
+// next key, which comes after it. `t.output` holds what was written from that wait on.
+void read_a_key_around(FakeTerminal& t, Happening what) {
     set_video_mode(ColourTextMode);
     write_text("kept");
     t.type("a", 0);
     EXPECT_EQ(read_key(), 'a');
     write_text(" more");
-    t.signal(Happening::Suspend, 100);
+    t.signal(what, 100);
     t.type("b", 200);
     t.output.clear();
     EXPECT_EQ(read_key(), 'b');
+}
+
+// Ctrl+Z: the picture brought up to date, the cursor below it and the terminal's own settings
+// back before the process stops; continued, the terminal is taken again, everything is drawn
+// afresh, and the keys act as before.
+TEST(TerminalCoreEvents, SuspendGivesTheTerminalBackStopsThenTakesItAgainAndRepaints) {
+    FakeTerminal t;
+    read_a_key_around(t, Happening::Suspend);
     ASSERT_EQ(t.stops.size(), 1u);
     const std::string& at_stop = t.stops[0];
     EXPECT_NE(at_stop.find(" more"), std::string::npos) << at_stop;
@@ -390,14 +396,7 @@ TEST(TerminalCoreEvents, AnEndWhileStoppedEndsWithoutTakingTheTerminalAgain) {
 // repaints it, for the terminal may have been used meanwhile.
 TEST(TerminalCoreEvents, ContinuedTakesTheTerminalAgainAndRepaints) {
     FakeTerminal t;
-    set_video_mode(ColourTextMode);
-    write_text("kept");
-    t.type("a", 0);
-    EXPECT_EQ(read_key(), 'a');
-    t.signal(Happening::Continue, 100);
-    t.type("b", 200);
-    t.output.clear();
-    EXPECT_EQ(read_key(), 'b');
+    read_a_key_around(t, Happening::Continue);
     EXPECT_TRUE(t.stops.empty());
     EXPECT_EQ(t.taken, 2);
     EXPECT_EQ(count(t.output, "\x1b[2J"), 1u) << t.output;

@@ -128,9 +128,9 @@ void stop_until_continued() {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
-    // GNU screen (it sets STY) erases in its default colours unless told otherwise.
     : input_fd_(input_fd),
       output_fd_(output_fd),
+      // GNU screen (it sets STY) erases in its default colours unless told otherwise.
       core_(*this, *this, std::getenv("STY") == nullptr) {
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;

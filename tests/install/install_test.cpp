@@ -214,7 +214,9 @@ TEST(InstallTree, TheLabsTheoryTextSurvivesReinstallAndUninstall) {
 // packaged one (a strong stack protector, fortified functions, read-only relocations bound at
 // start, a position-independent program): the same flags as Debian's packages get. In the
 // sanitizers' debugging build, which leaves the fortified functions out, there is nothing to
-// compare.
+// compare. Clang compiles glibc's fortified functions but turns none of this program's calls into
+// checked ones that hardening-check would find (the printf family's fortified forms need GCC), so
+// in the Clang build that one is not looked for.
 TEST(InstallTree, TheProgramIsHardenedAsThePackagedOne) {
     if (!ADDRMODES_BUILT_AS_RELEASED)
         GTEST_SKIP() << "this build is the sanitizers' debugging build, not make build's";
@@ -231,13 +233,18 @@ TEST(InstallTree, TheProgramIsHardenedAsThePackagedOne) {
             if (line.find(':') != std::string::npos) tags.insert(line.substr(0, line.find(':')));
         return tags;
     };
-    EXPECT_EQ(missing(installation.program()), missing(packaged.program()));
+    std::set<std::string> from_source = missing(installation.program());
+    if (!ADDRMODES_BUILT_BY_GCC) from_source.erase("no-fortify-functions");
+    EXPECT_EQ(from_source, missing(packaged.program()));
     const CommandResult report =
         run_command("hardening-check " + shell_quote(installation.program()));
-    for (const char* protection :
-         {"Position Independent Executable: yes", "Stack protected: yes",
-          "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+    for (const char* protection : {"Position Independent Executable: yes", "Stack protected: yes",
+                                   "Read-only relocations: yes", "Immediate binding: yes"})
         EXPECT_NE(report.output.find(protection), std::string::npos) << report.output;
+    if (ADDRMODES_BUILT_BY_GCC) {
+        EXPECT_NE(report.output.find("Fortify Source functions: yes"), std::string::npos)
+            << report.output;
+    }
 }
 
 // The desktop entry and the AppStream metadata, as installed, pass their own validators; the

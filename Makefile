@@ -29,8 +29,8 @@ define require_packages
 endef
 
 .PHONY: help build build-deps run install uninstall deb rpm rpm-deps test deps test-gcc test-clang \
-  test-sanitize test-fuzz fuzz fuzz-build bench bench-deps bench-web clean web test-web web-deps \
-  test-web-deps
+  test-sanitize test-fuzz fuzz fuzz-build bench bench-deps bench-web clean web test-web \
+  test-web-units web-deps test-web-deps
 
 define help_text
 make run            build build/addrmodes and start it in build/, beside its wm.h
@@ -51,7 +51,8 @@ make rpm            build/addrmodes-<version>-1.<arch>.rpm with rpmbuild
 make rpm-deps       install (or name) the packages that make rpm needs
 make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
 make web-deps       install (or name) the packages that make web needs
-make test-web       the web page's browser tests
+make test-web       the web page's tests: its pure parts in Node.js, and the page in Chromium
+make test-web-units the web page's pure parts alone, in Node.js (no build, no browser)
 make test-web-deps  install (or name) the packages that make test-web needs
 make bench          the benchmarks, ending with a table of figures and peers
 make bench-deps     install (or name) the packages that make bench needs
@@ -224,7 +225,9 @@ WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
-WEB_PAGE_FILES := index.html page.js page.css theory_text.js one_file_page.mjs
+# The page's files as they are; its scripts are bundled from its modules (web/src) by esbuild,
+# pinned in web/package-lock.json (web/bundle.mjs says which script holds what).
+WEB_PAGE_FILES := index.html page.css
 
 web-deps:
 	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
@@ -240,6 +243,7 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
+	node web/bundle.mjs $(WEB_DIR)
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
 	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
 	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
@@ -251,7 +255,13 @@ web: web-deps web/node_modules/.package-lock.json
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund
 
-# The browser tests: headless Chromium (Debian's) driven by playwright-core, against build/web.
+# The page's tests: those of its pure parts (web/tests/units: the size search, the converter of
+# teachers' texts, the screen reader's reading, ...) need Node.js alone; the browser tests
+# (web/tests) run headless Chromium (Debian's) driven by playwright-core, against build/web.
+test-web-units:
+	$(call require_packages,,the page's unit tests,node:nodejs)
+	node --test web/tests/units/
+
 test-web: test-web-deps web
 	node --test web/tests/
 

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,13 +82,49 @@ bool fill(TheoryFile& file) {
 
 // Where the line goes out of [from, to): its CR or a Ctrl+Z, whichever comes first; `to` when
 // neither is there.
-const std::uint8_t* line_stop(const std::uint8_t* from, const std::uint8_t* to) {
+const std::uint8_t* line_stop_in_two_passes(const std::uint8_t* from, const std::uint8_t* to) {
     const auto* cr = static_cast<const std::uint8_t*>(
         std::memchr(from, CarriageReturn, static_cast<std::size_t>(to - from)));
     const std::uint8_t* end = cr != nullptr ? cr : to;
     const auto* ctrl_z = static_cast<const std::uint8_t*>(
         std::memchr(from, CtrlZ, static_cast<std::size_t>(end - from)));
     return ctrl_z != nullptr ? ctrl_z : end;
+}
+
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define ADDRMODES_ONE_PASS_LINE_STOP 1
+// A block of a huge line holds neither byte, and two scans of it cost as much as half the kernel's
+// copy into the buffer: where the processor has AVX2, both bytes are looked for in one pass, 128
+// bytes a step, and only the step that holds one is scanned again. Each byte is looked up by its
+// low four bits in a table that holds CR at 0xD, Ctrl+Z at 0xA and elsewhere 0x80, which no byte
+// with those low bits equals (a byte with its high bit set looks up 0), so that one comparison
+// finds both.
+__attribute__((target("avx2"))) inline __m256i stops_in(const std::uint8_t* at) {
+    const __m256i table =
+        _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, CtrlZ, -128,
+                         -128, CarriageReturn, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                         -128, -128, -128, CtrlZ, -128, -128, CarriageReturn, -128, -128);
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(table, bytes));
+}
+
+__attribute__((target("avx2"))) const std::uint8_t* line_stop_in_one_pass(const std::uint8_t* from,
+                                                                          const std::uint8_t* to) {
+    for (; to - from >= 128; from += 128) {
+        __m256i any = _mm256_or_si256(_mm256_or_si256(stops_in(from), stops_in(from + 32)),
+                                      _mm256_or_si256(stops_in(from + 64), stops_in(from + 96)));
+        if (!_mm256_testz_si256(any, any)) break;
+    }
+    return line_stop_in_two_passes(from, to);
+}
+#endif
+
+const std::uint8_t* line_stop(const std::uint8_t* from, const std::uint8_t* to) {
+#ifdef ADDRMODES_ONE_PASS_LINE_STOP
+    static const bool one_pass = __builtin_cpu_supports("avx2");
+    if (one_pass) return line_stop_in_one_pass(from, to);
+#endif
+    return line_stop_in_two_passes(from, to);
 }
 
 TheoryFile Theory;

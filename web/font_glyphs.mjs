@@ -1,12 +1,12 @@
 // The characters the page's font must hold: every glyph the console can send (the 256 of the code
 // page 866 table in console/cp866.h, which the renderer sends as UTF-8) and every character of the
-// page's own texts (its labels in index.html, its messages in page.js). `make web` subsets the
-// font to them with fonttools:
+// page's own texts (its labels in index.html, its messages in its modules, web/src). `make web`
+// subsets the font to them with fonttools:
 //
 //   node web/font_glyphs.mjs > unicodes.txt && pyftsubset FONT --unicodes-file=unicodes.txt ...
 //
 // which takes one code point a line, as U+XXXX.
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -33,7 +33,8 @@ export function consoleGlyphs() {
 
 // The printable characters of the page's own texts.
 export function pageCharacters() {
-    const texts = ["index.html", "page.js"].map((name) => readFileSync(path.join(SourceDir, "web", name), "utf8"));
+    const sources = ["index.html", ...readdirSync(path.join(SourceDir, "web", "src")).map((name) => path.join("src", name))];
+    const texts = sources.map((name) => readFileSync(path.join(SourceDir, "web", name), "utf8"));
     return [...new Set(texts.join(""))].filter((ch) => /[^\p{Cc}]/u.test(ch));
 }
 

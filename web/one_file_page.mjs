@@ -22,9 +22,11 @@
 // <script data-file="page.js">, so that a page can read them back: made again from what the one
 // file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
+import { toBase64 } from "./src/base64.js";
 
 // Runs in the one file's head, as soon as the browser has read `embedded` (its
-// window.addrmodesEmbedded), so it may use nothing outside itself. Gives it `unpack(name)`, a
+// window.addrmodesEmbedded), so it may use nothing outside itself (its base64 is its own, not
+// base64.js's: the one file holds it as its source text). Gives it `unpack(name)`, a
 // promise of the bytes of the file `name` inside, and `load(name)`, which runs the script `name`
 // inside (each opened and run once; the promise settles once it has run): a large script from a
 // blob: address, so that the browser compiles it as it loads it, off the page's thread (as it
@@ -83,12 +85,6 @@ export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu
 // Kept inside for making the file again.
 const KeptForSaving = ["index.html", ...Licences];
 const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };
-
-export function toBase64(bytes) {
-    let binary = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(binary);
-}
 
 export async function gzip(bytes) {
     const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("gzip"));

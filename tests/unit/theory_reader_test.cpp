@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -198,6 +199,25 @@ TEST(ReadTheoryLineStreams, ReadsOnlyTheLinesAskedFor) {
     EXPECT_FALSE(file.text_ended);
     EXPECT_LE(file_position(file.fd), text_end + static_cast<off_t>(BufferSize));
     close(file.fd);
+}
+
+// The line's end is found wherever it stands in the line (the scan goes many bytes a step), and
+// only at a CR or a Ctrl+Z: no other byte value stops it.
+TEST(ReadTheoryLineStops, AtACrOrACtrlZAtEveryOffsetAndAtNoOtherByte) {
+    std::string others;
+    for (int i = 0; others.size() < 700; ++i)
+        if (i % 256 != 13 && i % 256 != 26) others += static_cast<char>(i % 256);
+    for (std::size_t offset = 0; offset <= 520; ++offset) {
+        for (char stop : {'\r', '\x1A'}) {
+            SCOPED_TRACE("stop " + std::to_string(stop) + " at " + std::to_string(offset));
+            TheoryFile file{};
+            file.fd = temporary_file(others.substr(0, offset) + stop + "\nnext\r\n");
+            ASSERT_GE(file.fd, 0);
+            EXPECT_EQ(next_line(file), others.substr(0, std::min<std::size_t>(offset, 255)));
+            EXPECT_EQ(next_line(file), stop == '\r' ? "next" : "");
+            close(file.fd);
+        }
+    }
 }
 
 // The file is read a block of 64 KiB at a time, however short its lines.

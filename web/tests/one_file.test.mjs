@@ -10,7 +10,7 @@ import { gunzipSync } from "node:zlib";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { expectScreen } from "./expectations.mjs";
-import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, SourceDir, waitForProgram,
+import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
          WebDir } from "./support.mjs";
 
 const OneFile = path.join(WebDir, "addrmodes.html");
@@ -99,10 +99,9 @@ function withFilesOpened(html) {
 }
 
 test("a browser makes the same one-file page with web/one_file_page.mjs, and it works from disk", async () => {
-    // The folder served with the maker beside it, as a page of it would have it.
+    // The folder served with the maker beside it (its one_file_page.mjs), as a page of it has it.
     const folder = mkdtempSync(path.join(tmpdir(), "addrmodes-one-file-"));
     cpSync(WebDir, folder, { recursive: true });
-    cpSync(path.join(SourceDir, "web", "one_file_page.mjs"), path.join(folder, "one_file_page.mjs"));
     const server = await serveFolder(folder);
     try {
         const maker = await openPage(browser, `${server.origin}/xterm-LICENSE.txt`);

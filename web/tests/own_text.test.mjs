@@ -1,8 +1,8 @@
-// A teacher's own theory text in the page, in headless Chromium: the conversion of a UTF-8 text to
-// the wm.h the program reads, with the program's own code page 866 table; a wm.h and a UTF-8 text
-// opened (or dropped) in the page, shown on the first theory page, kept across a reload and left
-// again for the page's own; the page saved with the text inside, opened from disk, served or from
-// the one file alike.
+// A teacher's own theory text in the page, in headless Chromium: the converter loaded at its first
+// use, with the program's own code page 866 table (the conversion itself is tested without a
+// browser, in units/theory_text.test.mjs); a wm.h and a UTF-8 text opened (or dropped) in the
+// page, shown on the first theory page, kept across a reload and left again for the page's own;
+// the page saved with the text inside, opened from disk, served or from the one file alike.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtemp, rm, readFile } from "node:fs/promises";
@@ -10,13 +10,12 @@ import { readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { consoleGlyphs } from "../font_glyphs.mjs";
+import { cp866, Glyphs, shown, utf8 } from "./cp866_text.mjs";
 import { expectScreen } from "./expectations.mjs";
-import { openPage, pressKey, readScreen, recordTerminalInput, SourceDir, useServedBuild, waitForProgram,
+import { openPage, pressKey, readScreen, recordTerminalInput, useServedBuild, waitForProgram,
          WebDir } from "./support.mjs";
 
 const served = useServedBuild();
-const Glyphs = consoleGlyphs();
 let folder;
 before(async () => {
     folder = await mkdtemp(path.join(tmpdir(), "addrmodes-own-text-"));
@@ -24,16 +23,6 @@ before(async () => {
 after(async () => {
     if (folder) await rm(folder, { recursive: true, force: true });
 });
-
-// Code page 866 bytes of a text the table holds (the test's own reading of console/cp866.h).
-const cp866 = (text) => Uint8Array.from([...text], (ch) => {
-    const b = ch.codePointAt(0) < 0x80 ? ch.codePointAt(0) : Glyphs.indexOf(ch);
-    if (b < 0) throw new Error(`no byte for ${ch}`);
-    return b;
-});
-// Bytes as the program shows them, CR and LF as themselves.
-const shown = (bytes) => [...bytes].map((b) => (b === 13 ? "\r" : b === 10 ? "\n" : Glyphs[b])).join("");
-const utf8 = (text) => new TextEncoder().encode(text);
 
 describe("the conversion of a teacher's text", () => {
     test("uses the program's code page 866 table, as console/cp866.h has it", async () => {
@@ -46,47 +35,6 @@ describe("the conversion of a teacher's text", () => {
                 return window.addrmodesCp866;
             });
             assert.deepEqual(table, Glyphs.map((ch) => ch.codePointAt(0)));
-        } finally {
-            await opened.context.close();
-        }
-    });
-
-    // [what, the file's bytes, the bytes expected (as text through the table, or bytes), converted, replaced]
-    const Cases = [
-        ["a UTF-8 text with LF line ends", utf8("Прямая — «адресация»\nВторая строка\n"),
-         'Прямая - "адресация"\r\nВторая строка\r\n', true, 3],
-        ["a UTF-8 text with CR LF line ends and a byte order mark", utf8("\ufeffЁлка, ёж\r\nНомер №1\r\n"),
-         "Ёлка, ёж\r\nНомер №1\r\n", true, 0],
-        ["a lone CR as a line end, й written as и and its breve", utf8("Строка\rвторои\u0306\n"),
-         "Строка\r\nвторой\r\n", true, 0],
-        ["characters without a byte: their nearest, or ?", utf8("ä → “x” … • ½ 😀 ‘y’\n"),
-         "a -> \"x\" ... \u2219 ? ? 'y'\r\n", true, 10],
-        ["glyphs whose byte the program acts on (CR, LF, Ctrl+Z) become ?", utf8("♪◙►\n"),
-         "??\u25ba\r\n", true, 2],
-        ["a tab as blanks to the next column of eight", utf8("ab\tЦ\n"), "ab      Ц\r\n", true, 1],
-        ["the shipped wm.h, code page 866, as it is", readFileSync(path.join(SourceDir, "data", "wm.h")),
-         readFileSync(path.join(SourceDir, "data", "wm.h")), false, 0],
-        ["code page 866 bytes that happen to make valid UTF-8 in part, as they are",
-         cp866("раб Ж\r\n"), cp866("раб Ж\r\n"), false, 0],
-        ["plain ASCII with LF line ends, as it is", utf8("one\ntwo\n"), utf8("one\ntwo\n"), false, 0],
-    ];
-
-    test("a table of texts: each detected, converted and counted", async () => {
-        const opened = await openPage(served.browser, served.server.origin);
-        try {
-            await opened.page.waitForFunction(() => window.addrmodesPage?.theoryText);
-            await opened.page.evaluate(() => window.addrmodesPage.theoryText());
-            for (const [what, file, expected, converted, replaced] of Cases) {
-                const result = await opened.page.evaluate((bytes) => {
-                    const { bytes: out, converted, replaced } = window.addrmodesTheoryText.fromFile(Uint8Array.from(bytes));
-                    return { bytes: [...out], converted, replaced };
-                }, [...file]);
-                assert.equal(result.converted, converted, what);
-                assert.equal(result.replaced, replaced, what);
-                if (typeof expected === "string") assert.equal(shown(result.bytes), expected, what);
-                else assert.deepEqual(result.bytes, [...expected], what);
-                assert.ok(!result.converted || result.bytes.every((b) => ![7, 8, 26].includes(b)), what);
-            }
         } finally {
             await opened.context.close();
         }

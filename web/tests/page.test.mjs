@@ -5,7 +5,7 @@
 // font with every glyph the screen uses.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
@@ -212,7 +212,8 @@ describe("the page", () => {
         const covered = cmapCodePoints(font);
         assert.deepEqual(glyphs.filter((ch) => !covered(ch.codePointAt(0))), []);
         // The page's labels, and the status line's messages, in the same font.
-        const own = [...new Set(["index.html", "page.js"].map((name) =>
+        const sources = ["index.html", ...readdirSync(path.join(SourceDir, "web", "src")).map((name) => `src/${name}`)];
+        const own = [...new Set(sources.map((name) =>
             readFileSync(path.join(SourceDir, "web", name), "utf8")).join(""))].filter((ch) => ch > " ");
         assert.ok(own.includes("↑") && own.includes("З"), "the page's texts read");
         assert.deepEqual(own.filter((ch) => !covered(ch.codePointAt(0))), []);

@@ -92,9 +92,13 @@ std::uint16_t current_video_mode() {
     return TerminalAsFound;
 }
 
+// The terminal as found is given back cleared; any other mode takes it for the program.
 void set_video_mode(std::uint16_t mode) {
     blank_whole_screen(mode);
-    Core->mode_changed(mode);
+    if (mode == TerminalAsFound)
+        Core->give_terminal_back(true);
+    else
+        Core->take_terminal();
 }
 
 void set_window(int x1, int y1, int x2, int y2) {
@@ -155,7 +159,7 @@ void hide_cursor() {
 }
 
 bool key_waiting() {
-    return Screen.scan_code_pending || Core->key_available();
+    return Screen.scan_code_pending || Core->key_available(Screen);
 }
 
 std::uint8_t read_key() {
@@ -164,7 +168,7 @@ std::uint8_t read_key() {
         Screen.scan_code_pending = false;
         return Screen.pending_scan_code;
     }
-    std::optional<Key> next = Core->next_key();
+    std::optional<Key> next = Core->next_key(Screen);
     check_break();  // none came: a break did
     Key key = *next;
     if (key.kind == KeyKind::Extended) {
@@ -281,11 +285,11 @@ std::uint8_t wait_key() {
 void poll_interrupts() {
     if (Core == nullptr) return;  // the reader also runs alone, in its tests
     check_break();
-    Core->between_waits();
+    Core->between_waits(Screen);
 }
 
 bool wait_readable(int fd) {
-    return Core != nullptr && Core->wait_readable(fd);
+    return Core != nullptr && Core->wait_readable(fd, Screen);
 }
 
 void set_end_note(std::string_view line) {
@@ -297,12 +301,12 @@ std::string_view end_note() {
 
 void ctrl_break() {
     Screen.scan_code_pending = false;
-    Core->discard_waiting_keys();
+    Core->discard_waiting_keys(Screen);
     write_text("^C");
     new_line();
-    end_program(255, ProcessEnd::PictureKept, {});
+    end_process(255, ProcessEnd::PictureKept, {});
 }
 
-void end_program(int exit_code, ProcessEnd how, std::string_view report) {
-    Core->end_process(exit_code, how, report);
+void end_process(int exit_code, ProcessEnd how, std::string_view report) {
+    Core->end_process(exit_code, how, report, EndNote, Screen);
 }

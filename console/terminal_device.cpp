@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
-
 namespace {
 
 // ---- State shared with the signal handlers --------------------------------------------------
@@ -36,6 +34,8 @@ constexpr long long LeavingWriteBudgetMs = 500;
 // On the way out a write is never larger than this, so that a terminal with room for some bytes
 // takes it without blocking.
 constexpr std::size_t LeavingWriteChunk = 256;
+
+constexpr std::string_view EmergencyRestore = RestoreSequence;
 
 // Empties the self-pipe once poll has said it holds something; the flags the handlers set are
 // what is acted on.
@@ -84,7 +84,8 @@ void on_fatal(int sig) {
         // Only to a terminal that takes it: one that does not read must not hold the handler.
         pollfd out{TerminalOutputFd, POLLOUT, 0};
         if (poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
-            ssize_t ignored = write(TerminalOutputFd, RestoreSequence, sizeof RestoreSequence - 1);
+            ssize_t ignored =
+                write(TerminalOutputFd, EmergencyRestore.data(), EmergencyRestore.size());
             (void)ignored;
         }
         if (HaveSavedTermios) tcsetattr(TerminalInputFd, TCSANOW, &SavedTermios);
@@ -115,7 +116,7 @@ void set_terminal_mode(int fd, int when, const termios& mode) {
 // synchronous for a single-threaded process, and a process that was stopped and continued has
 // run the SIGCONT handler before kill returns; so no SIGCONT seen means nothing stopped it, and
 // SIGSTOP, which is never discarded, stops it then.
-void stop_process() {
+void stop_until_continued() {
     ContinuePending = 0;
     install(SIGTSTP, SIG_DFL);
     kill(0, SIGTSTP);
@@ -127,7 +128,10 @@ void stop_process() {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), core_(*this, *this, ScreenWidth, ScreenHeight) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      // GNU screen (it sets STY) erases in its default colours unless told otherwise.
+      core_(*this, *this, std::getenv("STY") == nullptr) {
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
@@ -153,18 +157,19 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
         install(sig, on_fatal);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         install(sig, on_fatal);
-    // GNU screen (it sets STY) erases in its default colours unless told otherwise.
-    if (std::getenv("STY") != nullptr) core_.erase_in_default_colours();
-    read_terminal_size();
 }
 
+// A process that ends without the core's end (a return from main, exit) still gives the terminal
+// back.
 TerminalDevice::~TerminalDevice() {
-    if (core_.in_program_mode()) core_.give_terminal_back();
+    if (!ProgramModeActive) return;
+    write_bytes(RestoreSequence);
+    give_terminal_back();
 }
 
 // ---- Modes ----------------------------------------------------------------------------------
 
-void TerminalDevice::take() {
+void TerminalDevice::take_terminal() {
     if (HaveSavedTermios) {
         termios raw = SavedTermios;
         // Raw input, but the terminal still turns Ctrl+C, Ctrl+Z and Ctrl+\ into signals.
@@ -184,7 +189,7 @@ void TerminalDevice::take() {
 
 // Output processing is applied as bytes are written, so the settings can change at once: giving
 // the terminal back never waits for a terminal that does not read.
-void TerminalDevice::give_back() {
+void TerminalDevice::give_terminal_back() {
     if (HaveSavedTermios) set_terminal_mode(input_fd_, TCSANOW, SavedTermios);
     ProgramModeActive = 0;
 }
@@ -198,14 +203,19 @@ bool TerminalDevice::leaving() {
     return foreground < 0 || foreground == getpgrp();
 }
 
-void TerminalDevice::read_terminal_size() {
+// A terminal that cannot tell its size is taken to be the size the program needs.
+TerminalSize TerminalDevice::terminal_size() {
     winsize size{};
-    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        core_.set_terminal_size(size.ws_col, size.ws_row);
-    } else {
-        // A terminal that cannot tell its size is taken to be the size the program needs.
-        core_.set_terminal_size(ScreenWidth, ScreenHeight);
-    }
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        return {size.ws_col, size.ws_row};
+    return {ScreenWidth, ScreenHeight};
+}
+
+// Stopped within the budget of the way out, which the suspend's writes had (see pending_event).
+bool TerminalDevice::stop_process() {
+    write_deadline_ms_ = 0;
+    stop_until_continued();
+    return !EndSignal;
 }
 
 // ---- The transport --------------------------------------------------------------------------
@@ -228,7 +238,7 @@ bool TerminalDevice::write_to(int fd, std::string_view bytes) {
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
             chunk = std::min(chunk, LeavingWriteChunk);
-        } else if (EndSignal || core_.break_requested() || SuspendPending) {
+        } else if (EndSignal || TerminalCore::interrupted() || SuspendPending) {
             return false;
         }
         ssize_t n = write(fd, bytes.data(), chunk);
@@ -256,31 +266,58 @@ int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     return n > 0 ? static_cast<int>(n) : -1;
 }
 
-Wake TerminalDevice::wait_for_input(int timeout_ms) {
+// The flags the signal handlers set, most urgent first. A suspend's writes get the budget of the
+// way out: a terminal that does not read must not keep the process from stopping.
+std::optional<TerminalEvent> TerminalDevice::pending_event() {
+    using Kind = TerminalEvent::Kind;
+    if (EndSignal) return TerminalEvent{Kind::Ended, 0, 0, EndSignal};
+    if (SuspendPending) {
+        SuspendPending = 0;
+        write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
+        return TerminalEvent{Kind::Suspend};
+    }
+    if (ContinuePending) {
+        ContinuePending = 0;
+        return TerminalEvent{Kind::Continued};
+    }
+    if (ResizePending) {
+        ResizePending = 0;
+        TerminalSize size = terminal_size();
+        return TerminalEvent{Kind::Resized, size.columns, size.rows};
+    }
+    return std::nullopt;
+}
+
+TerminalEvent TerminalDevice::wait(int timeout_ms) {
     bool ignored = false;
     return wait_on(-1, timeout_ms, ignored);
 }
 
-Wake TerminalDevice::wait_beside(int file, bool& file_ready) {
+TerminalEvent TerminalDevice::wait_beside(int file, bool& file_ready) {
     return wait_on(file, -1, file_ready);
 }
 
 // The self-pipe wakes the poll for every signal. Anything at all on `file` (data, its writer
 // gone, an error) makes it ready: its read says which.
-Wake TerminalDevice::wait_on(int file, int timeout_ms, bool& file_ready) {
+TerminalEvent TerminalDevice::wait_on(int file, int timeout_ms, bool& file_ready) {
+    using Kind = TerminalEvent::Kind;
     file_ready = false;
-    if (output_gone_) return Wake::Hangup;
+    if (output_gone_) return {Kind::Hangup};
+    if (std::optional<TerminalEvent> event = pending_event()) return *event;
     pollfd fds[3] = {{input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}, {file, POLLIN, 0}};
     int ready = poll(fds, file >= 0 ? 3 : 2, timeout_ms);
     // EINTR: a signal, whose flag is looked at. Any other failure would fail again at once: the
     // terminal cannot be waited for any more.
-    if (ready < 0) return errno == EINTR ? Wake::Event : Wake::Hangup;
-    if (ready == 0) return Wake::Timeout;
-    // Read only when it has something: a signal came, and its flag is what attend() looks at.
-    if (fds[1].revents & POLLIN) drain_wake_pipe();
-    file_ready = fds[2].revents != 0;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wake::Input;
-    return Wake::Event;
+    if (ready < 0 && errno != EINTR) return {Kind::Hangup};
+    if (ready == 0) return {Kind::Timeout};
+    if (ready > 0) {
+        // Read only when it has something: a signal came, and its flag is what is looked at.
+        if (fds[1].revents & POLLIN) drain_wake_pipe();
+        file_ready = fds[2].revents != 0;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return {Kind::Input};
+    }
+    if (std::optional<TerminalEvent> event = pending_event()) return *event;
+    return {Kind::Woken};
 }
 
 long long TerminalDevice::now_ms() {
@@ -289,55 +326,14 @@ long long TerminalDevice::now_ms() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// ---- Signals --------------------------------------------------------------------------------
-
-void TerminalDevice::attend() {
-    if (EndSignal) core_.end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
-    if (SuspendPending) {
-        SuspendPending = 0;
-        suspend();
-        if (EndSignal) core_.end_process(128 + EndSignal, ProcessEnd::PictureKept, {});
-    }
-    if (ContinuePending) {
-        // Continued after a stop that was not ours (SIGSTOP): the terminal may have been used
-        // meanwhile; take it again and repaint.
-        ContinuePending = 0;
-        if (core_.in_program_mode()) core_.enter_program_mode();
-        ResizePending = 1;
-    }
-    if (ResizePending) {
-        ResizePending = 0;
-        read_terminal_size();
-        core_.repaint();
-    }
-}
-
-// Restore, stop, set up again, repaint everything (the next present, as the shadow is forgotten).
-void TerminalDevice::suspend() {
-    bool ours = core_.in_program_mode();
-    if (ours) {
-        // Within the budget of the way out: a terminal that does not read must not keep the
-        // process from stopping.
-        write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
-        core_.leave_picture();
-        core_.give_terminal_back();
-        write_deadline_ms_ = 0;
-    }
-    stop_process();
-    // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back
-    // already, and taking it again from the background would stop the process once more.
-    if (EndSignal) return;
-    if (ours) core_.enter_program_mode();
-    read_terminal_size();
-}
-
 // ---- The end --------------------------------------------------------------------------------
 
 // The end note goes to standard error after the terminal has been given back; like every write
 // on the way out it gives up at the deadline.
-void TerminalDevice::end(int exit_code, ProcessEnd how, std::string_view report) {
+void TerminalDevice::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                 std::string_view note) {
     (void)how;
     (void)report;
-    write_to(STDERR_FILENO, end_note());
+    write_to(STDERR_FILENO, note);
     std::_Exit(exit_code);
 }

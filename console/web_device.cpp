@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-#include "console/console.h"
-
 namespace {
 
 // ---- The page's side (web/device_glue.js defines the Module members used here) ----------------
@@ -47,21 +45,25 @@ int WebDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     return page_read(buffer, capacity);
 }
 
-Wake WebDevice::wait_for_input(int timeout_ms) {
-    if (page_input_length() > 0) return Wake::Input;
-    if (timeout_ms == 0) return Wake::Timeout;
+// The page's terminal has no signals: a wait ends with input, or when its time has passed.
+TerminalEvent WebDevice::wait(int timeout_ms) {
+    using Kind = TerminalEvent::Kind;
+    if (page_input_length() > 0) return {Kind::Input};
+    if (timeout_ms == 0) return {Kind::Timeout};
     page_wait(timeout_ms);
-    if (page_input_length() > 0) return Wake::Input;
-    return timeout_ms > 0 ? Wake::Timeout : Wake::Event;
+    if (page_input_length() > 0) return {Kind::Input};
+    return {timeout_ms > 0 ? Kind::Timeout : Kind::Woken};
 }
 
 long long WebDevice::now_ms() {
     return static_cast<long long>(emscripten_get_now());
 }
 
-void WebDevice::end(int exit_code, ProcessEnd how, std::string_view report) {
+void WebDevice::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                            std::string_view note) {
     (void)how;
     (void)report;
+    (void)note;
     page_program_ended(exit_code);
     page_halt();
     std::abort();  // never reached: the program stays suspended

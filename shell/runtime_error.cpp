@@ -45,7 +45,7 @@ std::string runtime_error_report(int number, ErrorLocation where) {
 }
 
 void runtime_error(int number, ErrorLocation where) {
-    end_program(number, ProcessEnd::PictureKept, runtime_error_report(number, where));
+    end_process(number, ProcessEnd::PictureKept, runtime_error_report(number, where));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/theory_text.h"
@@ -35,44 +36,28 @@ PtyOptions in_directory(const ScratchDirectory& directory, int rows = 25) {
     return options;
 }
 
-struct TitleText {
-    int column, row;  // terminal positions
-    const char* text;
-};
-const TitleText TitleTexts[] = {
-    {37, 3, "НОРИС"},
-    {33, 6, "Кафедра ФЕЛМА"},
-    {23, 9, "Работа 'Методы адресации' <часть 1>"},
-    {53, 12, "Выполнил:"},
-    {47, 14, "Студент группы ЖКБ-101"},
-    {53, 16, "Жуперов Ц.Ш."},
-    {47, 18, "Принял: Клобуц Н.Э."},
-    {32, 21, "Ольшаник 1995"},
-};
-
-// The title page `shift` rows up from where it was drawn (the terminal has scrolled), as far as
-// it is still on the screen.
-void expect_title_page(const PtyTerminal& t, int shift = 0) {
-    for (const TitleText& title : TitleTexts) {
-        int row = title.row - shift;
-        if (row < 1) continue;
-        EXPECT_EQ(t.text_at(title.column, row, static_cast<int>(code_points(title.text))),
-                  title.text)
-            << "row " << row;
-        ScreenCell cell = t.cell(title.column, row);
-        EXPECT_EQ(cell.fg, 13) << title.text;
-        EXPECT_EQ(cell.bg, 0) << title.text;
-    }
-    if (shift == 0) {
-        std::string top = "╒";
-        for (int i = 0; i < 78; ++i)
-            top += "═";
-        EXPECT_EQ(t.row_text(1), top + "╕");
-    }
-    EXPECT_EQ(t.text_at(1, 24 - shift, 2), "╘═");
-    EXPECT_EQ(t.text_at(80, 24 - shift, 1), "╛");
-    EXPECT_EQ(t.cell(1, 24 - shift).bg, 1);
-    EXPECT_EQ(t.cell(1, 24 - shift).fg, 14);
+// The title page as the expectations file describes it, `shift` rows up from where it was drawn
+// (the terminal has scrolled), as far as it is still on the screen; the cursor, which the way out
+// gives back, is not looked at.
+testing::AssertionResult shows_title_page(const PtyTerminal& t, int shift) {
+    ShownScreen shown = shown_screen(t);
+    ShownScreen scrolled = shown;
+    scrolled.rows += shift;
+    scrolled.cell = [&shown, shift](int column, int row) {
+        return shown.cell(column, row - shift);
+    };
+    ScreenValues values;
+    ExpectedScreen expected = expected_screen("title", values, scrolled);
+    std::erase_if(expected.cells,
+                  [shift](const auto& entry) { return entry.first.second <= shift; });
+    expected.cursor_visible.reset();
+    std::vector<std::string> found = differences(expected, scrolled);
+    if (found.empty()) return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << found.size() << " differences from the title page " << shift << " rows up";
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        failure << "\n  " << found[i];
+    return failure << "\n" << t.screen_text();
 }
 
 // Sends a key once the screen shows `now`, and waits until it shows `next` at (column, row).
@@ -90,9 +75,7 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
     ASSERT_GE(lines.size(), 60u);
     PtyTerminal terminal(in_directory(directory));
 
-    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
-    expect_title_page(terminal);
-    EXPECT_FALSE(terminal.cursor_visible());
+    ASSERT_TRUE(terminal_shows(terminal, "title"));
 
     for (int page = 1; page <= 3; ++page) {
         const std::string& first = lines[static_cast<std::size_t>(20 * (page - 1))];
@@ -141,7 +124,7 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         const std::string error_file = directory.path() + "/errors";
         if (c.error_to_file) options.standard_error = error_file;
         PtyTerminal terminal(options);
-        ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+        ASSERT_TRUE(terminal_shows(terminal, "title"));
         ASSERT_TRUE(terminal.settle(60ms));
         terminal.send(" ");
         EXPECT_EQ(terminal.wait_exit(), 2);
@@ -167,7 +150,7 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
             EXPECT_EQ(read_file(error_file), note + "\n");
             EXPECT_FALSE(terminal.screen_contains("addrmodes:")) << terminal.screen_text();
         }
-        expect_title_page(terminal, scrolled);
+        EXPECT_TRUE(shows_title_page(terminal, scrolled));
         EXPECT_EQ(terminal.row_text(c.rows), std::string(80, ' ')) << "the prompt's line";
         EXPECT_EQ(terminal.cursor_row(), c.rows);
         EXPECT_EQ(terminal.cursor_column(), 1);
@@ -247,7 +230,7 @@ TEST(TheoryEndToEnd, ControlSequencesInTheTheoryFileShowAsGlyphs) {
     directory.write_file("wm.h", file);
     PtyTerminal terminal(in_directory(directory));
 
-    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+    ASSERT_TRUE(terminal_shows(terminal, "title"));
     ASSERT_TRUE(terminal.settle(60ms));
     const std::size_t pages_start = terminal.raw_output().size();
     terminal.send(" ");

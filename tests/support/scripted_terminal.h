@@ -36,6 +36,8 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
   public:
     // A terminal of the pseudo-terminal's default size, 80x25.
     explicit ScriptedTerminal(int columns = 80, int rows = 25);
+    // Detaches the core from the console where it is attached.
+    ~ScriptedTerminal();
     ScriptedTerminal(const ScriptedTerminal&) = delete;
     ScriptedTerminal& operator=(const ScriptedTerminal&) = delete;
 
@@ -68,12 +70,14 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
   private:
     bool write_bytes(std::string_view bytes) override;
     int read_bytes(std::uint8_t* buffer, int capacity) override;
-    Wake wait_for_input(int timeout_ms) override;
+    TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override { return clock_ms_; }
 
-    void take() override { ++taken; }
-    void give_back() override { ++given_back; }
-    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
+    void take_terminal() override { ++taken; }
+    void give_terminal_back() override { ++given_back; }
+    TerminalSize terminal_size() override { return size_; }
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                  std::string_view note) override;
 
     // Every byte typed, in bursts: the bytes before `arrived_` have arrived, those before `read_`
     // have been read; `bursts_` holds the lengths of the bursts still to come.
@@ -82,5 +86,6 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
     std::deque<std::size_t> bursts_;
     std::string written_;
     long long clock_ms_ = 0;
+    TerminalSize size_;
     TerminalCore core_;
 };

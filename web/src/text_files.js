@@ -3,17 +3,16 @@
 // (theory_text.js) use them.
 
 // The encodings, in the order the page offers them: `id`, what the page keeps and offers; `name`,
-// what it shows; `label`, the browser's TextDecoder's name of it; `detected`, the detector's
-// (jschardet's) names of it.
+// what it shows; `label`, the browser's TextDecoder's name of it.
 export const TextEncodings = [
-    { id: "cp866", name: "CP866 (DOS)", label: "ibm866", detected: ["cp866"] },
-    { id: "windows-1251", name: "Windows-1251", label: "windows-1251", detected: ["cp1251"] },
-    { id: "koi8-r", name: "KOI8-R", label: "koi8-r", detected: ["koi8-r"] },
-    { id: "iso-8859-5", name: "ISO-8859-5", label: "iso-8859-5", detected: ["iso8859-5"] },
-    { id: "x-mac-cyrillic", name: "Mac Cyrillic (x-mac-cyrillic)", label: "x-mac-cyrillic", detected: ["mac-cyrillic"] },
-    { id: "utf-8", name: "UTF-8", label: "utf-8", detected: ["utf-8", "utf-8-sig"] },
-    { id: "utf-16le", name: "UTF-16 LE", label: "utf-16le", detected: ["utf-16-le"] },
-    { id: "utf-16be", name: "UTF-16 BE", label: "utf-16be", detected: ["utf-16-be"] },
+    { id: "cp866", name: "CP866 (DOS)", label: "ibm866" },
+    { id: "windows-1251", name: "Windows-1251", label: "windows-1251" },
+    { id: "koi8-r", name: "KOI8-R", label: "koi8-r" },
+    { id: "iso-8859-5", name: "ISO-8859-5", label: "iso-8859-5" },
+    { id: "x-mac-cyrillic", name: "Mac Cyrillic (x-mac-cyrillic)", label: "x-mac-cyrillic" },
+    { id: "utf-8", name: "UTF-8", label: "utf-8" },
+    { id: "utf-16le", name: "UTF-16 LE", label: "utf-16le" },
+    { id: "utf-16be", name: "UTF-16 BE", label: "utf-16be" },
 ];
 export const encodingById = (id) => TextEncodings.find((encoding) => encoding.id === id);
 

@@ -4,22 +4,25 @@
 // page 866 table (the 256 glyphs as code points; the page's cp866.js, made from console/cp866.h at
 // build time), `chosen` the id of an encoding to read the file in (text_files.js lists them), or
 // null to find it. A file that is no theory text throws a TextRefused that says why.
-// - The encoding is found by jschardet among those of text_files.js (ASCII too), and the file
-//   decoded by the browser's TextDecoder. A text in code page 866, or in ASCII, is taken byte for
-//   byte; any other is converted to code page 866 with the table: a character that code page 866
-//   lacks becomes its nearest equivalent ("—" a "-", «» quotes, a letter without its accent), or
-//   else "?"; a tab becomes blanks to the next column of eight. `replaced` counts those
-//   characters (a byte that is no UTF-8 in a UTF-8 text among them).
+// - The encoding is found among those of text_files.js: by its byte order mark (UTF-8, UTF-16),
+//   as ASCII (no byte above 127), as UTF-8 (valid, or but for a few bytes), or else by jschardet's
+//   probers of the classic universal detector's Cyrillic models, and the file decoded by the
+//   browser's TextDecoder. A text in code page 866, or in ASCII, is taken byte for byte; any other
+//   is converted to code page 866 with the table: a character that code page 866 lacks becomes its
+//   nearest equivalent ("—" a "-", «» quotes, a letter without its accent), or else "?"; a tab
+//   becomes blanks to the next column of eight. `replaced` counts those characters (a byte that is
+//   no UTF-8 in a UTF-8 text among them).
 // - Lines that end in LF alone or CR alone get CR LF, whatever the encoding; `lineEnds` names the
 //   line ends mended ("LF", "CR"). A text in code page 866 with CR LF is left as it is.
 // - Refused: an empty file, one over the size the page keeps (MaxTextBytes, before and after the
-//   conversion), and a binary one (one the detector takes for no text, one with NUL bytes, one
-//   most of whose bytes are control bytes).
+//   conversion), and a binary one (one with NUL bytes, one most of whose bytes are control bytes).
 // `source` is the file as opened (to read it again in another encoding), `encoding` the id of the
 // encoding it was read in, `chosen` whether it was chosen, `ascii` whether it was found to be
 // ASCII.
-import { chardet } from "jschardet";
-import { encodingById, MaxTextBytes, sizeRefusal, TextEncodings } from "./text_files.js";
+import SingleByteCharSetProber from "jschardet/src/sbcharsetprober.js";
+import { Ibm866Model, Koi8rModel, Latin5CyrillicModel, MacCyrillicModel, Win1251CyrillicModel }
+    from "jschardet/src/langcyrillicmodel.js";
+import { encodingById, MaxTextBytes, sizeRefusal } from "./text_files.js";
 
 export class TextRefused extends Error {}
 
@@ -52,37 +55,64 @@ const isGlyphControl = (code) => code > 0 && code < 32 && !TextControls.has(code
 
 const CodePage866 = encodingById("cp866");
 const Utf8 = encodingById("utf-8");
-const ByDetectedName = new Map(TextEncodings.flatMap((encoding) => encoding.detected.map((name) => [name, encoding])));
-// The detector's choice among them, with ASCII and UTF-16 with a byte order mark ("utf-16"); a
-// text that fits none of them by its reckoning is taken for code page 866, the program's own.
-const Detector = { includeEncodings: [...ByDetectedName.keys(), "utf-16", "ascii"], compatNames: false,
-                   noMatchEncoding: "cp866" };
 
-// Whether `file` is UTF-8 but for a few bytes: ten characters beyond ASCII or more for each byte
-// that is no UTF-8 (the detector counts a text with one such byte as no UTF-8). A text in one of
-// the 8-bit encodings holds more bytes that are no UTF-8 than characters that are.
-function nearlyUtf8(file) {
+// The 8-bit encodings with the detector's model of each, in the order a tie goes: the program's own
+// first (a text in capitals reads the same in it and in Mac Cyrillic), then as often as teachers'
+// texts come in them.
+const Cyrillic = [
+    ["cp866", Ibm866Model], ["windows-1251", Win1251CyrillicModel], ["koi8-r", Koi8rModel],
+    ["iso-8859-5", Latin5CyrillicModel], ["x-mac-cyrillic", MacCyrillicModel],
+].map(([id, model]) => ({ encoding: encodingById(id), model, lowercase: lowercaseBytes(encodingById(id).label) }));
+
+// For each byte, the byte of its character's lowercase letter in the encoding `label`. The models
+// count pairs of lowercase letters: a text is read with its capitals as their lowercase letters, or
+// a text in capitals, and the capitals that begin the sentences of a Windows-1251 text, would be read
+// as the lowercase letters that other encodings have at those bytes (KOI8-R's, Mac Cyrillic's
+// symbols), and a Windows-1251 text be taken for Mac Cyrillic.
+function lowercaseBytes(label) {
+    const decoder = new TextDecoder(label);
+    const chars = Array.from({ length: 256 }, (_, b) => decoder.decode(Uint8Array.of(b)));
+    const byteOf = new Map(chars.map((ch, b) => [ch, b]).reverse());
+    return Uint8Array.from(chars, (ch, b) => byteOf.get(ch.toLowerCase()) ?? b);
+}
+
+// The file as the detector reads it: one character a byte, through `table`.
+function binaryString(file, table) {
+    let text = "";
+    for (let at = 0; at < file.length; at += 0x8000)
+        text += String.fromCharCode(...file.subarray(at, at + 0x8000).map((b) => table[b]));
+    return text;
+}
+
+// Whether `file` is UTF-8: characters beyond ASCII, and ten of them or more for each byte that is no
+// UTF-8 (a text in one of the 8-bit encodings holds more such bytes than characters beyond ASCII).
+function isUtf8(file) {
     let bad = 0, good = 0;
     for (const ch of new TextDecoder("utf-8").decode(file)) {
         if (ch === "\ufffd") bad += 1;
         else if (ch.codePointAt(0) >= 0x80) good += 1;
     }
-    return bad > 0 && good >= 10 * bad;
+    return good > 0 && good >= 10 * bad;
 }
 
-// The encoding of `file`, as the detector finds it: { encoding, ascii }.
+// The encoding of `file`: { encoding, ascii }.
 function detected(file) {
-    let found = chardet.detect(file, Detector);
-    // The detector takes a text with more than a few control bytes for a binary file; where it holds
-    // no NUL, those are glyphs the program shows, and it is looked at again with them as blanks.
-    if (found.encoding === null && found.mimeType === "application/octet-stream" && !file.includes(0))
-        found = chardet.detect(file.map((b) => (isGlyphControl(b) ? 32 : b)), Detector);
-    if (found.encoding === null)
-        throw new TextRefused(`это не текст, а двоичный файл (${found.mimeType}) / it is no text but a binary file (${found.mimeType})`);
-    if (found.encoding === "ascii") return { encoding: CodePage866, ascii: true };
-    if (found.encoding === "utf-16") return { encoding: encodingById(file[0] === 0xfe ? "utf-16be" : "utf-16le"), ascii: false };
-    const encoding = ByDetectedName.get(found.encoding) ?? CodePage866;
-    return { encoding: encoding !== Utf8 && nearlyUtf8(file) ? Utf8 : encoding, ascii: false };
+    const starts = (...bytes) => bytes.every((b, i) => file[i] === b);
+    if (starts(0xef, 0xbb, 0xbf)) return { encoding: Utf8, ascii: false };
+    if (starts(0xff, 0xfe)) return { encoding: encodingById("utf-16le"), ascii: false };
+    if (starts(0xfe, 0xff)) return { encoding: encodingById("utf-16be"), ascii: false };
+    if (file.every((b) => b < 0x80)) return { encoding: CodePage866, ascii: true };
+    if (isUtf8(file)) return { encoding: Utf8, ascii: false };
+    let best = null, confidence = -1;
+    for (const candidate of Cyrillic) {
+        const prober = new SingleByteCharSetProber(candidate.model);
+        prober.feed(binaryString(file, candidate.lowercase));
+        if (prober.getConfidence() > confidence) {
+            best = candidate.encoding;
+            confidence = prober.getConfidence();
+        }
+    }
+    return { encoding: best, ascii: false };
 }
 
 // Why `text` (a file decoded) is no text, or null: a NUL, or more control characters than others.

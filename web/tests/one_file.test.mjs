@@ -83,9 +83,8 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
         assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
     }
-    // Light enough to parse fast: 450 kB and the detector of encodings (in theory_text.js), whose
-    // models are 950 kB as the file holds them.
-    assert.ok(statSync(OneFile).size <= 1450 * 1000, `${statSync(OneFile).size} bytes`);
+    // Light enough to parse fast.
+    assert.ok(statSync(OneFile).size <= 450 * 1000, `${statSync(OneFile).size} bytes`);
 });
 
 // The page with each file inside opened: the same whatever compressed it (zlib's settings differ

@@ -197,7 +197,7 @@ describe("a teacher's text in an older encoding, a file that is no text, a text 
         await truncate(huge, 200 * 1024 * 1024);
         const Refused = [
             [{ name: "текст.txt.gz", mimeType: "application/gzip", buffer: gzipSync(Windows1251()) },
-             /^Текст не открыт \/ The text was not opened: это не текст, а двоичный файл \(application\/gzip\)/],
+             /^Текст не открыт \/ The text was not opened: в нём есть байты NUL: это двоичный файл/],
             [{ name: "пустой.txt", mimeType: "text/plain", buffer: Buffer.alloc(0) },
              /^Текст не открыт \/ The text was not opened: файл пуст \/ the file is empty$/],
             [huge, /^Текст не открыт \/ The text was not opened: файл в 200,0 МиБ больше 1 МиБ, который страница может сохранить/],

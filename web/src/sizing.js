@@ -10,6 +10,9 @@ export const SizeStep = 1 / 64;
 export const MaxLineHeight = 1.125;
 // A landscape screen at most this high (CSS pixels) is collapsed: the keys beside the terminal.
 export const ShortLandscape = 500;
+// The room (CSS pixels) kept free on each side of the terminal for the ring that shows it has the
+// keyboard (page.css: 3 pixels of outline 1 pixel off the terminal).
+export const RingRoom = 5;
 
 // In what follows `font` is { box, renderer }: box(fontSize) is the glyph box xterm.js measures
 // at that size, the advance of "W" and the font's ascent plus descent in CSS pixels; renderer is
@@ -110,6 +113,20 @@ export function rowStretch(measures, rowHeight, dpr) {
 // Whether the page is collapsed at a window of `width` x `height`: on a short landscape screen.
 export const collapsedAt = (width, height) => width > height && height <= ShortLandscape;
 
+// How far the browser is zoomed in, from the window's outer width (which zooming leaves as it is,
+// in Chromium) over its inner width (which it divides): 1 where the two say nothing more (the
+// window's own borders, a browser whose outer width zooms too, a phone).
+export function zoomOf(outerWidth, innerWidth) {
+    const zoom = outerWidth / innerWidth;
+    return Number.isFinite(zoom) && zoom >= 1.05 ? zoom : 1;
+}
+
+// The area (CSS pixels) the terminal would have at 100 % in a window zoomed by `zoom`, from the
+// window and the terminal's area now: the page's other parts as many CSS pixels as now, the window
+// `zoom` times as many.
+export const unzoomedArea = ({ innerWidth, innerHeight, areaWidth, areaHeight }, zoom) =>
+    [areaWidth + innerWidth * (zoom - 1), areaHeight + innerHeight * (zoom - 1)];
+
 // The area the terminal would have on a window turned on its side, from the window now and the
 // terminal's area in it (CSS pixels): collapsed on a short screen (the keys, or the button "≡"
 // alone, beside it), otherwise with the page's other parts as high as now.
@@ -172,15 +189,23 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             return fits.get(key);
         },
 
-        // The best fit for the terminal's area now.
+        // The best fit for the terminal's area now, the ring's room left round it.
         proposeHere() {
-            return sizing.propose(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
+            return sizing.propose(window.devicePixelRatio || 1, screenArea.clientWidth - 2 * RingRoom,
+                                  screenArea.clientHeight - 2 * RingRoom);
         },
 
-        // Whether the page is collapsed: in fullscreen, or on a short landscape screen.
+        // Whether the page is collapsed: in fullscreen, on a short landscape screen, and where
+        // the browser is zoomed in so far that the tools and controls, their text grown, would
+        // leave the terminal smaller than it is at 100 %: they give way to it, as in fullscreen.
         layOut() {
-            const collapsed = Boolean(document.fullscreenElement) || collapsedAt(innerWidth, innerHeight);
+            let collapsed = Boolean(document.fullscreenElement) || collapsedAt(innerWidth, innerHeight);
+            root.classList.toggle("upright", innerHeight > innerWidth);
             root.classList.toggle("collapsed", collapsed);
+            if (!collapsed && smallerThanUnzoomed()) {
+                collapsed = true;
+                root.classList.add("collapsed");
+            }
             if (!collapsed) closePanels();
         },
 
@@ -195,7 +220,8 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
             sizing.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
             // The layout read before anything is changed, so that it is made once.
-            const area = screenArea.getBoundingClientRect(), sideWidth = side.getBoundingClientRect().width;
+            const area = screenArea.getBoundingClientRect();
+            const { width: sideWidth, height: sideHeight } = side.getBoundingClientRect();
             const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
             terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
             terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
@@ -203,11 +229,25 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
             terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
             mainElement.style.setProperty("--side-width", `${sideWidth}px`);
+            mainElement.style.setProperty("--side-height", `${sideHeight}px`);
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
             screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
             showRotateHint(dpr, fit);
         },
     };
+
+    // Whether the terminal, in the page laid out as now, would be smaller than in the same window at
+    // 100 % zoom.
+    function smallerThanUnzoomed() {
+        const dpr = window.devicePixelRatio || 1;
+        const zoom = zoomOf(outerWidth, innerWidth);
+        if (zoom === 1) return false;
+        const here = sizing.proposeHere();
+        const [width, height] = unzoomedArea({ innerWidth, innerHeight, areaWidth: screenArea.clientWidth,
+                                               areaHeight: screenArea.clientHeight }, zoom);
+        const unzoomed = sizing.propose(dpr / zoom, width - 2 * RingRoom, height - 2 * RingRoom);
+        return here.width < unzoomed.width || here.height < unzoomed.height;
+    }
 
     // "Turn the device" where turning it would give a larger terminal: on a touch screen held
     // upright, when the area the terminal would have on its side takes larger cells.
@@ -216,7 +256,7 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
         if (touchScreen && innerHeight > innerWidth && !document.fullscreenElement) {
             const [width, height] = turnedArea({ innerWidth, innerHeight, areaWidth: screenArea.clientWidth,
                                                  areaHeight: screenArea.clientHeight, keysShown: keysShown() });
-            larger = sizing.propose(dpr, width, height).width > fit.width;
+            larger = sizing.propose(dpr, width - 2 * RingRoom, height - 2 * RingRoom).width > fit.width;
         }
         rotateHint.hidden = !larger;
     }

@@ -5,7 +5,7 @@
 // the WebGL renderer has loaded, stays in place when WebGL takes over.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
+import { isShown, launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
 import { expectScreen } from "./expectations.mjs";
 
@@ -108,7 +108,7 @@ describe("the terminal's size", () => {
 
             // The fullscreen button puts the page in fullscreen and takes it out again. (Headless
             // Chromium's screen is its window, so the size stays.)
-            assert.ok(await page.isVisible("#fullscreen"));
+            assert.ok(await isShown(page, "#fullscreen"));
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
             // The button says so once the page has heard of the change (fullscreenchange comes
@@ -118,7 +118,7 @@ describe("the terminal's size", () => {
             const full = await terminalGeometry(page);
             assertInsideViewport(full, "fullscreen");
             // In fullscreen the controls give way to the terminal; "≡" shows them.
-            assert.equal(await page.isVisible("#fullscreen"), false);
+            assert.equal(await isShown(page, "#fullscreen"), false);
             await page.click("#more");
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === null);
@@ -338,16 +338,16 @@ test("in fullscreen on a 1920x1080 projector the terminal takes the whole height
         const cellHeight = full.cell.height / full.dpr;
         assert.ok(full.box.height > 1080 - cellHeight, `a terminal ${full.box.height} px high`);
         for (const part of ["#tools h1", "#save-picture", "#fullscreen", "#keys-toggle"])
-            assert.equal(await page.isVisible(part), false, `${part} in fullscreen`);
+            assert.equal(await isShown(page, part), false, `${part} in fullscreen`);
         // The status line stays for a screen reader, in no room of its own.
         const status = await page.evaluate(() => document.getElementById("status").getBoundingClientRect());
         assert.ok(status.width <= 1 && status.height <= 1, JSON.stringify(status));
         // "≡" shows the tools and the controls over the terminal, and hides them again.
         await page.click("#more");
-        assert.ok(await page.isVisible("#save-picture") && await page.isVisible("#fullscreen"));
+        assert.ok(await isShown(page, "#save-picture") && await isShown(page, "#fullscreen"));
         assert.equal(await page.getAttribute("#more", "aria-expanded"), "true");
         await page.click("#more");
-        assert.equal(await page.isVisible("#fullscreen"), false);
+        assert.equal(await isShown(page, "#fullscreen"), false);
     } finally {
         await opened.context.close();
     }

@@ -19,19 +19,21 @@ const AxeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/
 
 const served = useServedBuild();
 
-// Every name and value in the page's accessibility tree, as the browser gives it to assistive
-// technology.
-async function accessibleTexts(opened) {
+// The nodes of the page's accessibility tree that assistive technology is given, as CDP gives them.
+async function accessibilityNodes(opened) {
     const session = await opened.context.newCDPSession(opened.page);
     try {
-        const { nodes } = await session.send("Accessibility.getFullAXTree");
-        return nodes.filter((node) => !node.ignored)
-            .flatMap((node) => [node.name?.value, node.value?.value])
-            .filter((text) => typeof text === "string" && text.length > 0);
+        return (await session.send("Accessibility.getFullAXTree")).nodes.filter((node) => !node.ignored);
     } finally {
         await session.detach();
     }
 }
+
+// Every name and value in the page's accessibility tree, as the browser gives it to assistive
+// technology.
+const accessibleTexts = async (opened) => (await accessibilityNodes(opened))
+    .flatMap((node) => [node.name?.value, node.value?.value])
+    .filter((text) => typeof text === "string" && text.length > 0);
 
 const holdsCaption = (texts, caption) => texts.some((text) => text.includes(caption));
 
@@ -129,21 +131,31 @@ describe("screen-reader mode", () => {
     });
 });
 
-test("the terminal is a region with a Russian name, and xterm.js's own words are Russian", async () => {
+test("the terminal is a region with a Russian name that says how to hear it, and xterm.js's own words are Russian", async () => {
     const opened = await openPage(served.browser, served.server.origin);
     const { page } = opened;
     try {
         await waitForProgram(page, 0);
-        const names = await page.evaluate(() => ({
-            region: [document.getElementById("terminal").getAttribute("role"),
-                     document.getElementById("terminal").getAttribute("aria-label")],
-            input: window.term.textarea.getAttribute("aria-label"),
-            strings: [Terminal.strings.promptLabel, Terminal.strings.tooMuchOutput],
-        }));
-        assert.equal(names.region[0], "region");
-        assert.match(names.region[1], /^Экран программы/);
-        assert.match(names.input, /^Ввод для программы/);
-        for (const text of names.strings) assert.match(text, /^[А-Яа-я]/, text);
+        const named = async () => {
+            const nodes = await accessibilityNodes(opened);
+            const region = nodes.find((node) => node.role?.value === "region");
+            const input = nodes.find((node) => node.role?.value === "textbox");
+            return { region: [region?.name?.value, region?.description?.value],
+                     input: [input?.name?.value, input?.description?.value] };
+        };
+        // With the mode off, both the region and its input field (which has the focus) say how to
+        // turn it on.
+        let names = await named();
+        assert.match(names.region[0], /^Экран программы/);
+        assert.match(names.input[0], /^Ввод для программы/);
+        for (const [, description] of [names.region, names.input])
+            assert.match(description ?? "", /включите «Для диктора»/);
+        await turnOn(page);
+        names = await named();
+        for (const [, description] of [names.region, names.input])
+            assert.doesNotMatch(description ?? "", /Для диктора/);
+        const strings = await page.evaluate(() => [Terminal.strings.promptLabel, Terminal.strings.tooMuchOutput]);
+        for (const text of strings) assert.match(text, /^[А-Яа-я]/, text);
     } finally {
         await opened.context.close();
     }

@@ -224,3 +224,17 @@ export function useServedBuild() {
     });
     return served;
 }
+
+// Whether the element `selector` is shown to the eye: it has a box, and the point in the middle of
+// it is its own (a part hidden behind "≡" is still in the page for assistive technology, clipped
+// to nothing).
+export function isShown(page, selector) {
+    return page.evaluate((s) => {
+        const element = document.querySelector(s);
+        if (!element) return false;
+        const { left, top, width, height } = element.getBoundingClientRect();
+        if (width < 2 || height < 2) return false;
+        const hit = document.elementFromPoint(left + width / 2, top + height / 2);
+        return hit !== null && element.contains(hit);
+    }, selector);
+}

@@ -5,7 +5,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Expectations, expectScreen, keyBytes } from "./expectations.mjs";
-import { openPage, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
+import { isShown, openPage, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
 
 
 const served = useServedBuild();
@@ -202,11 +202,11 @@ describe("a phone on its side", () => {
                 // The page's buttons are behind "≡", which stays clear of the terminal too.
                 const more = await rectOf(page, "#more");
                 assert.ok(inView(more, viewport) && !overlap(more, terminal) && more.width >= 44 && more.height >= 44);
-                assert.equal(await page.isVisible("#fullscreen"), false);
+                assert.equal(await isShown(page, "#fullscreen"), false);
                 await page.tap("#more");
-                assert.ok(await page.isVisible("#fullscreen") && await page.isVisible("#open-text"));
+                assert.ok(await isShown(page, "#fullscreen") && await isShown(page, "#open-text"));
                 await page.tap("#more");
-                assert.equal(await page.isVisible("#open-text"), false);
+                assert.equal(await isShown(page, "#open-text"), false);
             } finally {
                 await opened.context.close();
             }

@@ -15,8 +15,9 @@ import { DefaultBackground } from "./screen.js";
 import { ScreenReaderKey } from "./storage.js";
 
 const BoxDrawing = /[\u2500-\u257f]/g;
-// Marks that point at something: arrows, and "<" and ">" standing alone or doubled.
-const Mark = /^(?:[<>‹›«»]+|[\u2190-\u21ff\u25b2-\u25c5]+)$/;
+// Marks that point at something, standing alone or at either end of a word: "<" and ">" (single
+// or doubled), arrows and triangles.
+const Marks = /^[<>‹›«»\u2190-\u21ff\u25b2-\u25c5]+|[<>‹›«»\u2190-\u21ff\u25b2-\u25c5]+$/g;
 // Said once after the result of a demonstration.
 export const AfterResult = "Enter - ещё раз, Esc - в меню";
 
@@ -57,8 +58,9 @@ const stretch = (cells, row, from, to) =>
 export function spoken(text) {
     const words = [];
     let inDigits = false;  // the last word is a run of digits written a blank apart
-    for (const word of text.replace(BoxDrawing, " ").split(/\s+/)) {
-        if (word === "" || Mark.test(word)) continue;
+    for (const written of text.replace(BoxDrawing, " ").split(/\s+/)) {
+        const word = written.replace(Marks, "");
+        if (word === "") continue;
         const digit = /^[01]$/.test(word);
         if (digit && inDigits) words[words.length - 1] += word;
         else words.push(word);
@@ -310,7 +312,9 @@ export class ScreenReader {
         title.textContent = this.#layout.title ?? "";
         const groups = panels.map((panel) => {
             if (panel.rows) {
+                // A table of data, whatever its looks (the browser might take it for layout).
                 const table = document.createElement("table");
+                table.setAttribute("role", "table");
                 table.setAttribute("aria-label", panel.name);
                 const body = table.createTBody();
                 for (let k = 0; k < panel.rows.length; k++) {

@@ -7,7 +7,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
-import { expectScreen } from "./expectations.mjs";
+import { Expectations, expectScreen } from "./expectations.mjs";
 import { openPage, pressKey, recordTerminalInput, toMenu, useServedBuild, waitForProgram } from "./support.mjs";
 
 const MenuCaptions = ["Прямая адресация", "Косвенная регистровая адресация",
@@ -24,6 +24,44 @@ async function accessibilityNodes(opened) {
     const session = await opened.context.newCDPSession(opened.page);
     try {
         return (await session.send("Accessibility.getFullAXTree")).nodes.filter((node) => !node.ignored);
+    } finally {
+        await session.detach();
+    }
+}
+
+// The part of the accessibility tree under the element `selector`, in reading order: the nodes
+// given to assistive technology, each { role, name, current (its element's aria-current),
+// texts (the names of the nodes under it) }.
+async function accessibleOutline(opened, selector) {
+    const session = await opened.context.newCDPSession(opened.page);
+    try {
+        const { root } = await session.send("DOM.getDocument", { depth: 0 });
+        const { nodeId } = await session.send("DOM.querySelector", { nodeId: root.nodeId, selector });
+        const { node: element } = await session.send("DOM.describeNode", { nodeId });
+        const { nodes } = await session.send("Accessibility.getFullAXTree");
+        const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+        const top = nodes.find((node) => node.backendDOMNodeId === element.backendNodeId);
+        const names = (node) => (node.childIds ?? []).flatMap((id) => {
+            const child = byId.get(id);
+            return !child.ignored && child.name?.value ? [child.name.value] : names(child);
+        });
+        const outline = [];
+        const walk = async (node) => {
+            for (const id of node.childIds ?? []) {
+                const child = byId.get(id);
+                if (!child.ignored) {
+                    const { node: backing } = child.backendDOMNodeId === undefined ? {}
+                        : await session.send("DOM.describeNode", { backendNodeId: child.backendDOMNodeId });
+                    const attributes = backing?.attributes ?? [];
+                    const current = attributes[attributes.indexOf("aria-current") + 1] === "true" &&
+                        attributes.includes("aria-current");
+                    outline.push({ role: child.role?.value, name: child.name?.value ?? "", current, texts: names(child) });
+                }
+                await walk(child);
+            }
+        };
+        await walk(top);
+        return outline;
     } finally {
         await session.detach();
     }
@@ -87,14 +125,13 @@ describe("screen-reader mode", () => {
             assert.deepEqual(await announced(page), [MenuCaptions[1]]);
             assert.deepEqual((await offeredRows(page)).filter((row) => row.current).map((row) => row.text),
                              [MenuCaptions[1]]);
-            // Enter opens the demonstration: its rows are announced; then a digit typed in the
-            // code field announces the row of the field alone.
+            // Enter opens the demonstration: what to type is announced; then a digit typed in the
+            // code field announces the field alone.
             await pressKey(page, "Enter");
             await expectScreen(page, "indirect register addressing, entry");
+            assert.deepEqual(await announced(page), ["Введите Ак, адрес регистра СОЗУ."]);
             await pressKey(page, "1");
-            const digit = await announced(page);
-            assert.equal(digit.length, 1, digit.join(" | "));
-            assert.match(digit[0], /^Регистр команд:.* 1( |$)/);
+            assert.deepEqual(await announced(page), ["Ак: 1"]);
             assert.deepEqual(opened.consoleErrors, []);
         } finally {
             await opened.context.close();
@@ -129,6 +166,100 @@ describe("screen-reader mode", () => {
             await opened.context.close();
         }
     });
+});
+
+// The demonstrations, each in the run of the expectations file that types its codes: in
+// screen-reader mode their panels are groups in the lesson's order (a table for a table), each
+// table's rows "адрес A: D" with the row the screen marks (its data digits yellow) current and
+// said to be selected; each code but the last announced with what follows, the result with the
+// effective address (and the operand, where the screen shows one) as the screen's own cells give
+// them, then the keys that follow; no "<<" and no box-drawing character anywhere.
+const Binary = (value, width) => value.toString(2).padStart(width, "0");
+const Sum = (...digits) => digits.reduce((sum, d) => sum + parseInt(d, 2), 0);
+// Each demonstration's groups, its tables (their rows' values in the expectations, their rows and
+// the address of the row its result marks) and its effective address and operand, all from the
+// values that the screen showed or that were typed.
+const table = (values, rows, marked) => ({ values, rows, width: rows === 16 ? 4 : 3, marked });
+const Demonstrations = [
+    { name: "direct addressing", groups: ["Регистр команд", "Ячейки ОП"],
+      tables: [table("memory", 8, (v) => v.get("code"))],
+      result: (v) => ({ effective: v.get("code"), operand: v.get("operand") }) },
+    { name: "indirect register addressing", groups: ["Регистр команд", "Регистры СОЗУ", "Ячейки ОП"],
+      tables: [table("register", 8, (v) => v.get("code")), table("memory", 16, (v) => v.get("effective address"))],
+      result: (v) => ({ effective: v.get("effective address"), operand: v.get("operand") }) },
+    { name: "indexed register addressing", groups: ["Регистр команд", "Индексные регистры СОЗУ", "Сумматор"],
+      tables: [table("index register", 8, (v) => v.get("X"))],
+      result: (v) => ({ effective: Binary(Sum(v.get("base address"), v.get("index")), 4) }) },
+    { name: "relative addressing by combination", groups: ["Регистр команд", "Базовые регистры СОЗУ", "Совмещение"],
+      tables: [table("base register", 8, (v) => v.get("B"))],
+      result: (v) => ({ effective: v.get("base").slice(0, 4) + v.get("D") }) },
+    { name: "relative-indexed addressing",
+      groups: ["Регистр команд", "Базовые регистры СОЗУ", "Индексные регистры СОЗУ", "Сумматор"],
+      tables: [table("base register", 8, (v) => v.get("B")), table("index register", 8, (v) => v.get("X"))],
+      result: (v) => ({ effective: Binary(Sum(v.get("base"), v.get("index"), v.get("D")), 6) }) },
+];
+
+describe("a demonstration read by ear", () => {
+    for (const { name, groups, tables, result } of Demonstrations) {
+        test(`${name}: its panels as groups in order, its tables row by row, each step and the result announced`, async () => {
+            const run = Expectations.runs.find((candidate) => candidate.name === `${name}, one repetition`);
+            assert.ok(run, `the expectations have a run of ${name}`);
+            const opened = await openPage(served.browser, served.server.origin);
+            const { page } = opened;
+            try {
+                await turnOn(page);
+                await recordTerminalInput(page);
+                await waitForProgram(page, 0);
+                const values = new Map();
+                for (const step of run.steps) {
+                    for (const key of step.keys) await pressKey(page, key);
+                    for (const [value, digits] of Object.entries(step.values ?? {})) values.set(value, digits);
+                    await expectScreen(page, step.screen, values);
+                    if (!step.screen.startsWith(name)) continue;
+                    const outline = await accessibleOutline(opened, "#demo-text");
+                    for (const node of outline)
+                        for (const text of [node.name, ...node.texts])
+                            assert.ok(!BoxDrawing.test(text) && !/<<|>>|<|>/.test(text), text);
+                    const said = (await announced(page)).join(" ");
+                    // A code typed, and another to come: the code, then what to type next.
+                    if (/(second|third) code$/.test(step.screen)) {
+                        const typed = Object.values(step.values).at(-1);
+                        assert.match(said, new RegExp(` = ${typed}\\. Введите `), said);
+                    }
+                    if (!step.screen.endsWith("result")) continue;
+
+                    // The groups in order, the result last, with what was said in it.
+                    const named = outline.filter((node) => ["group", "table"].includes(node.role));
+                    assert.deepEqual(named.map((node) => node.name), [...groups, "Результат"]);
+                    const { effective, operand } = result(values);
+                    assert.match(said, new RegExp(`Аисп[^.]*= ${effective}\\b`), said);
+                    if (operand) assert.match(said, new RegExp(`${effective}: ${operand}\\.`), said);
+                    assert.match(said, /\. Enter - ещё раз, Esc - в меню$/);
+                    assert.ok(named.at(-1).texts.join(" ").includes(`= ${effective}`), "the result kept to be read");
+
+                    // Each table row by row: its address and data, the row the result marks
+                    // current and said to be selected, no other.
+                    named.filter((node) => node.role === "table").forEach((node, k) => {
+                        const { values: rowsOf, rows, width, marked } = tables[k];
+                        const lines = outline.slice(outline.indexOf(node) + 1)
+                            .filter((row) => row.role === "row").slice(0, rows);
+                        assert.equal(lines.length, rows, node.name);
+                        lines.forEach((line, row) => {
+                            const address = Binary(row, width);
+                            const text = line.texts.join(" ");
+                            const selected = address === marked(values);
+                            assert.match(text, new RegExp(`^адрес ${address}: ${values.get(`${rowsOf} ${address}`)}` +
+                                                          (selected ? ", выбрано" : "$")), node.name);
+                            assert.equal(line.current, selected, text);
+                        });
+                    });
+                }
+                assert.deepEqual(opened.consoleErrors, []);
+            } finally {
+                await opened.context.close();
+            }
+        });
+    }
 });
 
 test("the terminal is a region with a Russian name that says how to hear it, and xterm.js's own words are Russian", async () => {

@@ -67,6 +67,8 @@ test("spoken: no frame, no marks, spaced binary digits one number, the screen's 
     // Only digits written a blank apart join: a number beside a digit stays apart.
     assert.equal(spoken("101 1 0"), "101 10");
     assert.equal(spoken("Aк >>  >> Aисп  операнд <  < = 0111 ▲ →"), "Ак Аисп операнд = 0111");
+    // A mark written against a word: the word alone.
+    assert.equal(spoken("B> >Aб  X>  > I"), "B Аб X I");
     // A Latin word keeps its letters.
     assert.equal(spoken("Alt+X и A1"), "Alt+X и A1");
 });

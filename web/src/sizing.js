@@ -55,42 +55,27 @@ export function fontSizeFor(font, width, dpr) {
     return error(small) < error(large) ? small : large;
 }
 
-// Whether `devicePixels` is exactly a whole number of CSS pixels, as xterm.js sizes the screen
-// (its CSS size is the device size over the ratio, rounded): otherwise the browser stretches
-// the canvas to the rounded size and its last column or row is cut or doubled.
-export const wholeInCss = (devicePixels, dpr) =>
-    Math.abs(Math.round(devicePixels / dpr) * dpr - devicePixels) < 1e-6;
-
 // The largest cell, in whole device pixels, at which 80x25 cells fit in `areaWidth` x
 // `areaHeight` CSS pixels: { fontSize, width, height, lineHeight }. Where the height leaves room,
 // the cell is up to an eighth taller than the glyph box (xterm.js's line height), so that a
-// screen whose width limits the terminal fills more of its height. Where the ratio is not whole,
-// the largest of the sizes not much smaller whose screen is whole CSS pixels both ways.
+// screen whose width limits the terminal fills more of its height.
 export function bestFit(font, dpr, areaWidth, areaHeight) {
     const width = areaWidth * dpr, height = areaHeight * dpr;
-    let first = null, exact = null;
     // From the widest cell the glyph's proportions allow (a cell a pixel taller, from the
     // rounding, may still not fit), to the narrowest, 2 device pixels.
     const aspect = font.box(100).height / font.box(100).width;
     const widest = Math.min(Math.floor(width / Columns), Math.floor(Math.floor(height / Rows) / aspect) + 1);
-    for (let cellWidth = Math.max(widest, 2); cellWidth >= 2 && !exact; cellWidth--) {
+    for (let cellWidth = Math.max(widest, 2); ; cellWidth--) {
         // A cell too tall even at a step below its proportional size is passed over at once.
         const below = (100 * cellWidth) / (font.box(100).width * dpr) - SizeStep;
         if (cellWidth > 2 && cellAt(font, below, dpr).height * Rows > height) continue;
         const fontSize = fontSizeFor(font, cellWidth, dpr);
         const glyphHeight = cellAt(font, fontSize, dpr).height;
         if (glyphHeight * Rows > height && cellWidth > 2) continue;
-        const tallest = Math.max(Math.min(Math.floor(height / Rows), Math.floor(glyphHeight * MaxLineHeight)), glyphHeight);
         // xterm.js makes the cell floor(glyph height x line height) high.
-        const fit = (cellHeight) => ({ fontSize, width: cellWidth, height: cellHeight,
-                                       lineHeight: (cellHeight + 0.5) / glyphHeight });
-        first ??= fit(tallest);
-        if (cellWidth < 0.85 * first.width) break;
-        if (!wholeInCss(Columns * Math.round(cellWidth), dpr)) continue;
-        for (let cellHeight = tallest; cellHeight >= glyphHeight && !exact; cellHeight--)
-            if (wholeInCss(Rows * cellHeight, dpr)) exact = fit(cellHeight);
+        const cellHeight = Math.max(Math.min(Math.floor(height / Rows), Math.floor(glyphHeight * MaxLineHeight)), glyphHeight);
+        return { fontSize, width: cellWidth, height: cellHeight, lineHeight: (cellHeight + 0.5) / glyphHeight };
     }
-    return exact ?? first;
 }
 
 // How the DOM renderer's rows stretch their text so that the box-drawing characters fill the
@@ -108,6 +93,29 @@ export function rowStretch(measures, rowHeight, dpr) {
     const middle = (top + bottom) / 2;
     const scale = (Math.max(middle, rowHeight - middle) + 1) / ((bottom - top) / 2);
     return { origin: middle / dpr, scale: Math.max(scale, 1) };
+}
+
+// xterm.js gives its canvas the CSS size of its pixels over the ratio of device to CSS pixels,
+// rounded to whole CSS pixels; where the ratio is not whole that is not the canvas's own size, and
+// the browser stretches it, blending its pixels (at 2.625 a canvas of 1280 pixels was shown over
+// 1281). Each time xterm.js sizes a canvas in `screen` (its .xterm-screen), it is given its exact
+// size instead, which the browser shows pixel for pixel wherever it stands. Returns the function
+// that makes them exact.
+export function keepCanvasesExact(screen) {
+    const exact = () => {
+        const dpr = window.devicePixelRatio || 1;
+        for (const canvas of screen.querySelectorAll("canvas")) {
+            for (const [side, pixels] of [["width", canvas.width], ["height", canvas.height]]) {
+                // The style keeps a few digits less than a number has: compared as numbers.
+                if (Math.abs(parseFloat(canvas.style[side]) * dpr - pixels) > 1e-3)
+                    canvas.style[side] = `${pixels / dpr}px`;
+            }
+        }
+    };
+    new MutationObserver(exact).observe(screen, { subtree: true, childList: true, attributes: true,
+                                                  attributeFilter: ["style", "width", "height"] });
+    exact();
+    return exact;
 }
 
 // Whether the page is collapsed at a window of `width` x `height`: on a short landscape screen.
@@ -178,6 +186,7 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
     }
 
     const fits = new Map();
+    let exactCanvases = null;
     const sizing = {
         renderer: null,   // the terminal's renderer, "dom" or "webgl", which rounds its cells its own way
         cell: null,       // the terminal's cell: { width, height } in device pixels, its font size, the ratio
@@ -233,6 +242,11 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
             screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
             showRotateHint(dpr, fit);
+            // Once the terminal is on the page, its canvases are shown at their own size.
+            if (terminal.element) {
+                exactCanvases ??= keepCanvasesExact(terminal.element.querySelector(".xterm-screen"));
+                exactCanvases();
+            }
         },
     };
 

@@ -8,13 +8,14 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { Expectations, expectScreen } from "./expectations.mjs";
-import { openPage, pressKey, recordTerminalInput, toMenu, useServedBuild, waitForProgram } from "./support.mjs";
+import { isShown, openPage, pressKey, recordTerminalInput, toMenu, useServedBuild, waitForProgram } from "./support.mjs";
 
 const MenuCaptions = ["Прямая адресация", "Косвенная регистровая адресация",
                       "Индексная регистровая адресация", "Относительная адресация по методу совмещения",
                       "Относительно - индексная адресация"];
 const BoxDrawing = /[\u2500-\u257f]/;
 const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const PhoneOnItsSide = { viewport: { width: 568, height: 320 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 const AxeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const served = useServedBuild();
@@ -83,9 +84,13 @@ const offeredRows = (page) => page.evaluate(() =>
 const announced = (page) => page.evaluate(() =>
     [...document.querySelectorAll("#screen-changes p")].map((line) => line.textContent));
 
+// Turns the reading on with its switch, behind "≡" where the page is collapsed.
 async function turnOn(page) {
     await page.waitForFunction(() => window.term);
+    const behind = await isShown(page, "#more");
+    if (behind) await page.click("#more");
     await page.check("#screen-reader");
+    if (behind) await page.click("#more");
     await page.focus(".xterm-helper-textarea");
 }
 
@@ -293,9 +298,9 @@ test("the terminal is a region with a Russian name that says how to hear it, and
 });
 
 describe("axe-core", () => {
-    for (const [device, options] of [["a desktop", {}], ["a phone", Phone]]) {
+    for (const [device, options] of [["a desktop", {}], ["a phone", Phone], ["a phone on its side", PhoneOnItsSide]]) {
         for (const mode of ["off", "on"]) {
-            test(`finds nothing on ${device}, screen-reader mode ${mode}, at the menu and after the end`, async () => {
+            test(`finds nothing on ${device}, screen-reader mode ${mode}, at the menu, in a demonstration and after the end`, async () => {
                 const opened = await openPage(served.browser, served.server.origin, options);
                 const { page } = opened;
                 try {
@@ -309,12 +314,99 @@ describe("axe-core", () => {
                                          [], where);
                     };
                     await check("at the menu");
-                    for (const key of ["Alt+X", "y"]) await pressKey(page, key);
+                    for (const key of ["Down", "Enter", "1", "0", "1", "Enter"]) await pressKey(page, key);
+                    await check("at a demonstration's result");
+                    for (const key of ["Esc", "Alt+X", "y"]) await pressKey(page, key);
                     await check("after the end");
                 } finally {
                     await opened.context.close();
                 }
             });
         }
+    }
+});
+
+// Names as the browser gives them: the English halves of the page's bilingual texts marked as
+// English, so that a screen reader speaks them in English, and none left in a name that cannot
+// mark them; the on-screen arrows named by what they do; the heading there on a phone on its side,
+// where the tools wait behind "≡".
+describe("names", () => {
+    test("every English half of the page's texts is marked lang=\"en\", and no name holds one unmarked", async () => {
+        const opened = await openPage(served.browser, served.server.origin, Phone);
+        const { page } = opened;
+        try {
+            await page.waitForFunction(() => window.addrmodesPage?.settled);
+            const unmarked = await page.evaluate(() => {
+                // Latin words of three letters or more, but the names of keys.
+                const english = (text) => (text.match(/[A-Za-z]{3,}/g) ?? []).some((word) => !["Alt", "Esc", "Tab", "Shift"].includes(word));
+                const found = [];
+                const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+                for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                    const element = node.parentElement;
+                    if (element.closest("script, .xterm, #screen-text, #demo-text")) continue;
+                    if (english(node.textContent) && element.closest("[lang]")?.lang !== "en") found.push(node.textContent.trim());
+                }
+                for (const element of document.querySelectorAll("[aria-label]"))
+                    if (english(element.getAttribute("aria-label"))) found.push(element.getAttribute("aria-label"));
+                return found;
+            });
+            assert.deepEqual(unmarked, []);
+            const names = (await accessibilityNodes(opened)).filter((node) => node.role?.value === "button")
+                .map((node) => node.name?.value);
+            assert.ok(names.some((name) => name?.startsWith("Стрелка вверх")), names.join(" | "));
+            assert.ok(names.some((name) => name?.startsWith("Стрелка вниз")), names.join(" | "));
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("on a phone on its side the heading and the tools are there for assistive technology behind \"≡\"", async () => {
+        const opened = await openPage(served.browser, served.server.origin, PhoneOnItsSide);
+        const { page } = opened;
+        try {
+            await page.waitForFunction(() => window.addrmodesPage?.settled);
+            assert.equal(await page.getAttribute("#more", "aria-expanded"), "false");
+            const nodes = await accessibilityNodes(opened);
+            assert.ok(nodes.some((node) => node.role?.value === "heading" && node.name?.value === "Методы адресации"));
+            for (const name of ["Открыть свой текст", "Для диктора"])
+                assert.ok(nodes.some((node) => node.name?.value?.startsWith(name)), name);
+            // Reached with the keyboard, a control behind "≡" shows the panels.
+            await page.focus("#save-picture");
+            assert.equal(await page.getAttribute("#more", "aria-expanded"), "true");
+            await page.focus(".xterm-helper-textarea");
+            assert.equal(await page.getAttribute("#more", "aria-expanded"), "false");
+        } finally {
+            await opened.context.close();
+        }
+    });
+});
+
+// Where the browser keeps nothing (its storage full, or refused), the page says that the mode and
+// the teacher's text will not be remembered, once something was to be kept.
+describe("a browser that keeps nothing", () => {
+    const Storages = [
+        ["full", () => {
+            Storage.prototype.setItem = () => { throw new DOMException("full", "QuotaExceededError"); };
+        }],
+        ["disabled", () => {
+            Object.defineProperty(window, "localStorage", { get: () => { throw new DOMException("refused", "SecurityError"); } });
+        }],
+    ];
+    for (const [what, initScript] of Storages) {
+        test(`${what}: turning the reading on says it will not be remembered`, async () => {
+            const opened = await openPage(served.browser, served.server.origin, { initScript });
+            const { page } = opened;
+            try {
+                await page.waitForFunction(() => window.addrmodesPage?.settled);
+                assert.equal(await page.isVisible("#storage-note"), false);
+                await page.check("#screen-reader");
+                const note = await page.textContent("#storage-note");
+                assert.match(note, /«Для диктора» и свой текст не запомнятся/);
+                assert.ok(await page.isVisible("#storage-note"));
+                assert.equal(await page.getAttribute("#storage-note", "role"), "status");
+            } finally {
+                await opened.context.close();
+            }
+        });
     }
 });

@@ -214,6 +214,37 @@ describe("a phone on its side", () => {
     }
 });
 
+test("in fullscreen on a phone upright the terminal takes the whole width, the keys and \"≡\" under it", async () => {
+    const opened = await openPage(served.browser, served.server.origin, Phone);
+    const { page } = opened;
+    try {
+        await waitForProgram(page, 0);
+        const before = (await keysLayout(page)).terminal;
+        await page.tap("#fullscreen");
+        await page.waitForFunction(() => document.documentElement.classList.contains("collapsed"));
+        await page.waitForFunction((width) => window.term.element.getBoundingClientRect().width > width, before.width);
+        const layout = await keysLayout(page);
+        const { terminal, viewport } = layout;
+        // The whole width, but the ring's room round it: a cell one device pixel wider would not fit.
+        const dpr = await page.evaluate(() => devicePixelRatio);
+        assert.ok(terminal.width + 80 / dpr > viewport.width - 10, `${terminal.width} of ${viewport.width}`);
+        assert.ok(inView(terminal, viewport), JSON.stringify(terminal));
+        const more = await rectOf(page, "#more");
+        for (const key of [...layout.keys, { key: "≡", ...more }]) {
+            assert.ok(key.top >= terminal.bottom, `${key.key} beside or over the terminal`);
+            assert.ok(inView(key, viewport), `${key.key} is out of view`);
+            assert.ok(key.width >= 44 && key.height >= 44, `${key.key}: ${key.width}x${key.height}`);
+        }
+        // "≡" shows the panels over the terminal, clear of the keys.
+        await page.tap("#more");
+        const bar = await rectOf(page, "#bar");
+        for (const key of layout.keys) assert.ok(!overlap(key, bar), `${key.key} under the controls`);
+        assert.ok(await isShown(page, "#fullscreen"));
+    } finally {
+        await opened.context.close();
+    }
+});
+
 describe("the hint to turn the device", () => {
     // Shown only where the terminal would be larger on the device's other side.
     const cases = [

@@ -131,7 +131,7 @@ export async function oneFilePage(read) {
     for (const [, name] of page.matchAll(StyleSheet)) {
         let css = await text(name);
         // The fonts inside, named in order, so that the folder's files can be read back.
-        if (DataUrl.test(css)) throw new Error(`${name} has a data: URL of its own, which could not be told from a font inside`);
+        if (DataUrl.test(css)) throw new Error(`${name} has a data: URL of its own, not to be told from a font`);
         const fonts = [];
         for (const [whole, font] of css.matchAll(/url\("([^":]+)"\)/g)) {
             const type = FontTypes[font.split(".").pop()] ?? "application/octet-stream";

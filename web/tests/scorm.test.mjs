@@ -43,7 +43,8 @@ async function learningSystem(zip, name) {
     mkdirSync(path.join(root, "package"), { recursive: true });
     copyFileSync(path.join(TestsDir, "lms_host.html"), path.join(root, "host.html"));
     copyFileSync(ScormAgain, path.join(root, "scorm12.js"));
-    for (const [file, bytes] of Object.entries(unzipSync(zip))) writeFileSync(path.join(root, "package", file), bytes);
+    for (const [file, bytes] of Object.entries(unzipSync(zip)))
+        writeFileSync(path.join(root, "package", file), bytes);
     const server = await serveFolder(root);
     servers.push(server);
     return server.origin;
@@ -102,6 +103,10 @@ async function takeThrough(frame, number, beforeResult = async () => {}) {
 const afterDrawing = (frame) => frame.evaluate(() => new Promise((resolve) =>
     requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => setTimeout(resolve))))));
 
+// Whether `frame`'s page may go fullscreen, and whether its button for it is hidden.
+const fullscreenOffered = (frame) =>
+    frame.evaluate(() => [document.fullscreenEnabled, document.getElementById("fullscreen").hidden]);
+
 // The progress as the system keeps it, after demonstrations `numbers` (waited for).
 async function expectProgress(host, frame, numbers) {
     const data = `done=${numbers.join(",")}`;
@@ -152,7 +157,8 @@ describe("the package of make scorm", () => {
                             .map((file) => file.getAttribute("href")),
                     })),
                     language: text1(md, "language"),
-                    metadataTitle: all(md, "langstring").map((element) => [element.getAttribute("xml:lang"), element.textContent]),
+                    metadataTitle: all(md, "langstring")
+                        .map((element) => [element.getAttribute("xml:lang"), element.textContent]),
                 };
             }, Buffer.from(files["imsmanifest.xml"]).toString("utf8"));
             assert.equal(manifest.error, undefined);
@@ -203,7 +209,8 @@ describe("in a learning system's player", () => {
             all = await calls(host);
             assert.deepEqual(setValues(all, "cmi.core.lesson_status").map(({ value }) => value), ["incomplete"]);
             // Each change committed.
-            const suspendAt = all.findLastIndex(([name, what]) => name === "LMSSetValue" && what === "cmi.suspend_data");
+            const suspendAt = all.findLastIndex(([name, what]) =>
+                name === "LMSSetValue" && what === "cmi.suspend_data");
             assert.deepEqual(all[suspendAt + 1], ["LMSCommit", "", "true"]);
 
             await leave(host);
@@ -211,14 +218,17 @@ describe("in a learning system's player", () => {
             const times = setValues(all, "cmi.core.session_time");
             assert.equal(times.length, 1);
             assert.equal(times[0].answer, "true");
-            const [hours, minutes, seconds] = times[0].value.match(/^(\d{4}):([0-5]\d):([0-5]\d\.\d\d)$/).slice(1).map(Number);
-            const reported = hours * 3600 + minutes * 60 + seconds;
-            assert.ok(reported > 0 && reported <= (Date.now() - started) / 1000, `${times[0].value} of ${(Date.now() - started) / 1000} s`);
+            const [hours, minutes, seconds] = times[0].value.match(/^(\d{4}):([0-5]\d):([0-5]\d\.\d\d)$/)
+                .slice(1).map(Number);
+            const reported = hours * 3600 + minutes * 60 + seconds, elapsed = (Date.now() - started) / 1000;
+            assert.ok(reported > 0 && reported <= elapsed, `${times[0].value} of ${elapsed} s`);
             assert.deepEqual(all.filter(([name]) => name === "LMSFinish"), [["LMSFinish", "", "true"]]);
             assert.equal(lastSet(all, "cmi.core.exit"), "suspend");
             assert.equal(await host.evaluate(() => window.API.cmi.core.lesson_status), "incomplete");
-            kept = await host.evaluate(() => ({ core: { lesson_status: window.API.cmi.core.lesson_status, entry: "resume" },
-                                                suspend_data: window.API.cmi.suspend_data }));
+            kept = await host.evaluate(() => ({
+                core: { lesson_status: window.API.cmi.core.lesson_status, entry: "resume" },
+                suspend_data: window.API.cmi.suspend_data,
+            }));
             assert.deepEqual(first.opened.consoleErrors, []);
         } finally {
             await first.opened.context.close();
@@ -258,7 +268,8 @@ describe("in a learning system's player", () => {
     test("in its frame: focused on load and on a click, Tab out of the frame and back, fullscreen only where the frame allows, the frame's size", async () => {
         const origin = await system();
         // A frame that may not go fullscreen (a frame of the player's origin may, unless it says so).
-        const { opened, host, frame } = await launch(origin, { width: "700", height: "450", allow: "fullscreen 'none'" });
+        const { opened, host, frame } = await launch(origin, { width: "700", height: "450",
+                                                              allow: "fullscreen 'none'" });
         try {
             const focus = () => frame.evaluate(() => ({
                 inTerminal: document.getElementById("terminal").contains(document.activeElement),
@@ -278,15 +289,15 @@ describe("in a learning system's player", () => {
             await host.keyboard.press("Shift+Tab");
             assert.equal(await host.evaluate(() => document.activeElement.id), "player");
             // Fullscreen is not offered where the frame may not have it.
-            assert.deepEqual(await frame.evaluate(() => [document.fullscreenEnabled, document.getElementById("fullscreen").hidden]),
-                             [false, true]);
+            assert.deepEqual(await fullscreenOffered(frame), [false, true]);
             // The terminal as the page on its own has it in a window of the frame's size.
             const size = (page) => page.evaluate(() => {
                 const { width, height } = document.getElementById("terminal").getBoundingClientRect();
                 return { width, height, fontSize: window.addrmodesPage.terminal.options.fontSize };
             });
             const inFrame = await size(frame);
-            const alone = await openPage(browser, `${origin}/package/index.html`, { viewport: { width: 700, height: 450 } });
+            const alone = await openPage(browser, `${origin}/package/index.html`,
+                                         { viewport: { width: 700, height: 450 } });
             try {
                 await recordTerminalInput(alone.page);
                 await waitForProgram(alone.page, 0);
@@ -302,8 +313,7 @@ describe("in a learning system's player", () => {
 
         const allowed = await launch(origin);
         try {
-            assert.deepEqual(await allowed.frame.evaluate(() => [document.fullscreenEnabled, document.getElementById("fullscreen").hidden]),
-                             [true, false]);
+            assert.deepEqual(await fullscreenOffered(allowed.frame), [true, false]);
         } finally {
             await allowed.opened.context.close();
         }
@@ -320,7 +330,8 @@ describe("in a learning system's player", () => {
             await takeThrough(frame, 1);
             await expectProgress(host, frame, [1]);
             await expectScreen(frame, "menu");
-            assert.ok(warnings.some((text) => /^SCORM LMSCommit\(""\) answered "false", error /.test(text)), warnings.join("\n"));
+            assert.ok(warnings.some((text) => /^SCORM LMSCommit\(""\) answered "false", error /.test(text)),
+                      warnings.join("\n"));
             assert.deepEqual(opened.consoleErrors, []);
         } finally {
             await opened.context.close();
@@ -330,7 +341,7 @@ describe("in a learning system's player", () => {
 
 describe("the package saved in the browser", () => {
     // A teacher's wm.h, code page 866, 60 lines.
-    const TeacherText = cp866(Array.from({ length: 60 }, (_, k) => `Строка ${k + 1} учителя`).join("\r\n") + "\r\n");
+    const TeacherText = cp866(Array.from({ length: 60 }, (_, k) => `Строка ${k + 1} учителя\r\n`).join(""));
 
     // The package saved from the page at `url` with the teacher's text opened in it.
     async function savedPackage(url) {
@@ -338,7 +349,8 @@ describe("the package saved in the browser", () => {
         const { page } = opened;
         try {
             await waitForProgram(page, 0);
-            await page.setInputFiles("#text-file", { name: "wm.h", mimeType: "text/plain", buffer: Buffer.from(TeacherText) });
+            await page.setInputFiles("#text-file", { name: "wm.h", mimeType: "text/plain",
+                                                     buffer: Buffer.from(TeacherText) });
             await page.waitForFunction(() => window.addrmodesPage.runs === 2);
             const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-package")]);
             assert.equal(download.suggestedFilename(), "addrmodes-scorm12.zip");
@@ -368,8 +380,8 @@ describe("the package saved in the browser", () => {
         const { opened, frame } = await launch(await learningSystem(fromOneFile, "saved"));
         try {
             await pressKey(frame, "Space");
-            const firstLine = (await readScreen(frame)).cells[2].slice(1, 79).map((cell) => cell.ch).join("").trimEnd();
-            assert.equal(firstLine, "Строка 1 учителя");
+            const [, , firstRow] = (await readScreen(frame)).cells;
+            assert.equal(firstRow.slice(1, 79).map((cell) => cell.ch).join("").trimEnd(), "Строка 1 учителя");
         } finally {
             await opened.context.close();
         }

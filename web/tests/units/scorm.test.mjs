@@ -22,6 +22,14 @@ function windowChain(levels, apiAt, { opener = null, foreignAt = -1 } = {}) {
     return windows[0];
 }
 
+// `win` with `api` as the API of the window `level` levels above it.
+function withApi(win, level, api) {
+    let above = win;
+    for (let k = 0; k < level; k++) above = above.parent;
+    above.API = api;
+    return win;
+}
+
 test("the API is found on the window or up to seven levels above it, then through the opener", () => {
     // [what, the page's window, the API's name expected, or null]
     const Cases = [
@@ -29,12 +37,12 @@ test("the API is found on the window or up to seven levels above it, then throug
         ["on the parent (the learning system's player around a frame)", windowChain(1, 1), "level 1"],
         ["seven levels up", windowChain(9, 7), "level 7"],
         ["eight levels up: too far", windowChain(9, 8), null],
-        ["the nearest of two", (() => { const win = windowChain(4, 3); win.parent.parent.API = fakeApi("level 2"); return win; })(), "level 2"],
+        ["the nearest of two", withApi(windowChain(4, 3), 2, fakeApi("level 2")), "level 2"],
         ["past a window of another origin", windowChain(4, 3, { foreignAt: 1 }), "level 3"],
         ["nowhere, the page on its own", windowChain(0, -1), null],
         ["on the opener's parent, none above the page", windowChain(2, -1, { opener: windowChain(1, 1) }), "level 1"],
         ["above the page before the opener", windowChain(2, 2, { opener: windowChain(0, 0) }), "level 2"],
-        ["an element of id API is not the API", (() => { const win = windowChain(1, -1); win.parent.API = { tagName: "DIV" }; return win; })(), null],
+        ["an element of id API is not the API", withApi(windowChain(1, -1), 1, { tagName: "DIV" }), null],
     ];
     for (const [what, win, expected] of Cases) assert.equal(findApi(win)?.name ?? null, expected, what);
 });
@@ -70,7 +78,8 @@ test("the progress is kept as the numbers done, and read back; anything else rea
         assert.deepEqual([...decodeProgress(data)].sort(), [...done].sort(), data);
     }
     assert.equal(encodeProgress(new Set([5, 1, 3])), "done=1,3,5");
-    for (const data of ["", "done", "done=0", "done=6", "done=1,,2", "done=1;2", " done=1", "{\"done\":[1]}", null, undefined])
+    const Foreign = ["", "done", "done=0", "done=6", "done=1,,2", "done=1;2", " done=1", '{"done":[1]}', null, undefined];
+    for (const data of Foreign)
         assert.deepEqual([...decodeProgress(data)], [], String(data));
 });
 
@@ -155,8 +164,8 @@ test("a start after a suspended one goes on from the progress kept; one already 
     const resumed = fakeSystem({ "cmi.core.lesson_status": "incomplete", "cmi.suspend_data": "done=1,4" });
     const first = session(resumed);
     assert.deepEqual([...first.session.done].sort(), [1, 4]);
-    assert.ok(!resumed.calls.some(([name, element]) => name === "LMSSetValue" && element === "cmi.core.lesson_status"),
-              "the status stays");
+    assert.deepEqual(setsAndCommits(resumed.calls).filter(([, element]) => element === "cmi.core.lesson_status"), [],
+                     "the status stays");
     for (const number of [1, 2, 3, 4]) first.session.demonstrationDone(number);
     first.run();
     assert.equal(resumed.model["cmi.core.lesson_status"], "incomplete");
@@ -182,14 +191,16 @@ test("a start after a suspended one goes on from the progress kept; one already 
 });
 
 test("what the system refuses is logged with its error, and the session goes on; a refused start does nothing more", () => {
-    const refusing = fakeSystem({}, { "LMSSetValue cmi.core.exit": "405", LMSCommit: "101", "LMSGetValue cmi.suspend_data": "401" });
+    const refusing = fakeSystem({}, { "LMSSetValue cmi.core.exit": "405", LMSCommit: "101",
+                                      "LMSGetValue cmi.suspend_data": "401" });
     const { session: started, logged, run } = session(refusing);
     started.demonstrationDone(3);
     run();
     started.finish();
     assert.equal(refusing.model["cmi.suspend_data"], "done=3");
     assert.deepEqual(refusing.calls.at(-1), ["LMSFinish", ""]);
-    assert.ok(logged.some((line) => /LMSSetValue\("cmi\.core\.exit", "suspend"\) answered "false", error 405: message 405/.test(line)), logged.join("\n"));
+    const refused = /LMSSetValue\("cmi\.core\.exit", "suspend"\) answered "false", error 405: message 405/;
+    assert.ok(logged.some((line) => refused.test(line)), logged.join("\n"));
     assert.ok(logged.some((line) => /LMSCommit\(""\) answered "false", error 101/.test(line)));
     assert.ok(logged.some((line) => /LMSGetValue\("cmi\.suspend_data"\) reported error 401/.test(line)));
 

@@ -103,6 +103,10 @@ const program = createProgram({
         starting: (again) => {
             if (again) terminal.reset();
         },
+        // A demonstration's result stands: it has been taken through a whole repetition.
+        described: (description) => {
+            if (description.kind === "result") course?.demonstrationDone(description.demo);
+        },
         started: () => terminal?.focus(),
     },
 });

@@ -5,9 +5,9 @@
 // page; one run of the program at a time; on-screen keys for touch screens; the screen's text for
 // a screen reader; a picture of the screen, the page itself and its SCORM package with the
 // teacher's text to save; the student's progress told to the learning system the page runs in,
-// if any; and a line saying whether the program runs or how it ended. Each of those is a module of its
-// own; this one makes them, hands each what it shares with another, and keeps the first frame's
-// order.
+// if any; and a line saying whether the program runs or how it ended. Each of those is a module
+// of its own; this one makes them, hands each what it shares with another, and keeps the first
+// frame's order.
 // The first frame comes first: the DOM renderer, ready soonest, draws it, and the WebGL renderer
 // takes over after it at the same size.
 import { BlinkAddon } from "./blink.js";

@@ -35,6 +35,8 @@ await Promise.all(Bundles.map(([entry, script, format]) => build({
     format,
     // The page's texts as they are written (esbuild would spell each Cyrillic letter as \uXXXX).
     charset: "utf8",
+    // Smaller to send, and to carry inside the one file.
+    minify: true,
     // A classic script is strict only where it says so; the modules were.
     banner: format === "iife" ? { js: `// Made by make web from web/${entry} and what it imports (web/bundle.mjs).\n"use strict";` }
         : { js: `// Made by make web from web/${entry} and what it imports (web/bundle.mjs).` },

@@ -106,8 +106,8 @@ export function keepCanvasesExact(screen) {
         const dpr = window.devicePixelRatio || 1;
         for (const canvas of screen.querySelectorAll("canvas")) {
             for (const [side, pixels] of [["width", canvas.width], ["height", canvas.height]]) {
-                // The style keeps a few digits less than a number has: compared as numbers.
-                if (Math.abs(parseFloat(canvas.style[side]) * dpr - pixels) > 1e-3)
+                // The style keeps six digits of the number: compared to a thousandth of a pixel.
+                if (Math.abs(parseFloat(canvas.style[side]) - pixels / dpr) > 1e-3)
                     canvas.style[side] = `${pixels / dpr}px`;
             }
         }

@@ -326,7 +326,8 @@ describe("on a screen of a density that is not whole", () => {
                 assert.equal(canvas.height, 25 * geometry.cell.height);
                 for (const [pixels, css, shown] of [[canvas.width, canvas.cssWidth, canvas.shownWidth],
                                                     [canvas.height, canvas.cssHeight, canvas.shownHeight]]) {
-                    assert.ok(Math.abs(css * density - pixels) < 1e-3, `${css} CSS pixels for ${pixels}`);
+                    // The style keeps six digits.
+                    assert.ok(Math.abs(css - pixels / density) < 1e-3, `${css} CSS pixels for ${pixels}`);
                     // The layout keeps sizes in 1/64 of a pixel.
                     assert.ok(Math.abs(shown * density - pixels) < density / 64, `shown over ${shown * density}`);
                 }

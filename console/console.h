@@ -72,9 +72,9 @@ void poll_interrupts();
 // TerminalCore::wait_readable); false when nothing waits for it there.
 bool wait_readable(int fd);
 
-// Says what the screen shows beside the picture (console/description.h), its positions window
-// positions, for a display that tells it another way.
-void describe_screen(ProgramDescription description);
+// Says what the screen shows beside the picture (console/description.h), for a display that tells
+// it another way; its positions are window positions.
+void describe_screen(const ProgramDescription& description);
 
 // A line for standard error that says why the process ends, written after the report once the
 // terminal has been given back. Empty (as after reset_console): none.

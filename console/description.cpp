@@ -1,112 +1,189 @@
 #include "console/description.h"
 
+#include <algorithm>
+
+#include "console/cp866.h"
+
+DescriptionText& DescriptionText::operator+=(std::string_view more) {
+    std::size_t room = std::min(more.size(), Capacity - length);
+    // Cut before a character's start, never inside its UTF-8 sequence.
+    if (room < more.size())
+        while (room > 0 && (static_cast<unsigned char>(more[room]) & 0xC0) == 0x80)
+            --room;
+    std::copy_n(more.data(), room, bytes.data() + length);
+    length += room;
+    return *this;
+}
+
 namespace {
 
-const char* kind_name(DescriptionKind kind) {
-    switch (kind) {
-        case DescriptionKind::Screen:
-            return "screen";
-        case DescriptionKind::Step:
-            return "step";
-        case DescriptionKind::Result:
-            return "result";
-        case DescriptionKind::Closed:
-            return "closed";
-    }
-    return "";
-}
+constexpr std::string_view KindNames[] = {"screen", "step", "result", "closed"};
 
-// `text` as a JSON string: the quote, the backslash and the control characters escaped, the rest
-// (UTF-8) as it is.
-void append_string(std::string& out, std::string_view text) {
-    constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 15];
-        } else {
-            out += c;
+// Text written into a buffer of a fixed size; what does not fit is left out.
+struct JsonOut {
+    char* at;
+    char* end;
+
+    void put(char c) {
+        if (at < end) *at++ = c;
+    }
+    void put(std::string_view text) {
+        for (char c : text)
+            put(c);
+    }
+    // A whole number in decimal.
+    void number(int value) {
+        if (value < 0) {
+            put('-');
+            value = -value;
         }
+        char digits[12];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            put(digits[--count]);
     }
-    out += '"';
-}
+    // `text` as a JSON string: the quote, the backslash and the control characters escaped, the
+    // rest (UTF-8) as it is.
+    void string(std::string_view text) {
+        constexpr char Hex[] = "0123456789abcdef";
+        put('"');
+        for (char c : text) {
+            auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                put('\\');
+                put(c);
+            } else if (byte < 0x20) {
+                put("\\u00");
+                put(Hex[byte >> 4]);
+                put(Hex[byte & 15]);
+            } else {
+                put(c);
+            }
+        }
+        put('"');
+    }
+    // ,"name":value (without the comma first).
+    void field(std::string_view name, int value, bool first = false) {
+        if (!first) put(',');
+        put('"');
+        put(name);
+        put("\":");
+        number(value);
+    }
+    // ,"name":[a,b,...].
+    void numbers(std::string_view name, std::initializer_list<int> values, bool first = false) {
+        if (!first) put(',');
+        put('"');
+        put(name);
+        put("\":[");
+        for (const int& value : values) {
+            if (&value != values.begin()) put(',');
+            number(value);
+        }
+        put(']');
+    }
+};
 
-void append_span(std::string& out, ColumnSpan span) {
-    out += '[' + std::to_string(span.from) + ',' + std::to_string(span.to) + ']';
-}
+// Positions on the screen: the window's moved by its offsets.
+struct Offsets {
+    int columns, rows;
+};
 
-void append_item(std::string& out, const DescribedItem& item) {
+void put_item(JsonOut& out, const DescribedItem& item, Offsets at) {
+    out.put('{');
     if (item.label.empty()) {
-        out += "{\"area\":[" + std::to_string(item.column) + ',' + std::to_string(item.row) + ',' +
-               std::to_string(item.right) + ',' + std::to_string(item.bottom) + "]}";
-        return;
+        out.numbers("area",
+                    {item.column + at.columns, item.row + at.rows, item.right + at.columns,
+                     item.bottom + at.rows},
+                    true);
+    } else {
+        out.put("\"label\":");
+        out.string(item.label);
+        out.field("column", item.column + at.columns);
+        out.field("row", item.row + at.rows);
+        out.field("digits", item.digits);
+        out.field("step", item.step);
+        out.put(item.down ? ",\"down\":true" : ",\"down\":false");
     }
-    out += "{\"label\":";
-    append_string(out, item.label);
-    out += ",\"column\":" + std::to_string(item.column) + ",\"row\":" + std::to_string(item.row) +
-           ",\"digits\":" + std::to_string(item.digits) + ",\"step\":" + std::to_string(item.step) +
-           ",\"down\":" + (item.down ? "true" : "false") + '}';
+    out.put('}');
 }
 
-void append_panel(std::string& out, const DescribedPanel& panel) {
-    out += "{\"name\":";
-    append_string(out, panel.name);
-    if (panel.table.rows > 0) {
-        const DescribedTable& table = panel.table;
-        out += ",\"table\":{\"top\":" + std::to_string(table.top) +
-               ",\"rows\":" + std::to_string(table.rows) + ",\"address\":";
-        append_span(out, table.address);
-        out += ",\"data\":";
-        append_span(out, table.data);
-        out += ",\"marks\":[";
-        for (std::size_t k = 0; k < table.marks.size(); ++k) {
-            if (k > 0) out += ',';
-            append_span(out, table.marks[k]);
+void put_panel(JsonOut& out, const DescribedPanel& panel, Offsets at) {
+    out.put("{\"name\":");
+    out.string(panel.name);
+    const DescribedTable& table = panel.table;
+    if (table.rows > 0) {
+        out.put(",\"table\":{");
+        out.field("top", table.top + at.rows, true);
+        out.field("rows", table.rows);
+        out.numbers("address", {table.address.from + at.columns, table.address.to + at.columns});
+        out.numbers("data", {table.data.from + at.columns, table.data.to + at.columns});
+        out.put(",\"marks\":[");
+        for (const ColumnSpan& span : table.marks) {
+            if (&span != table.marks.data()) out.put(',');
+            out.put('[');
+            out.number(span.from + at.columns);
+            out.put(',');
+            out.number(span.to + at.columns);
+            out.put(']');
         }
-        out += "]}";
+        out.put("]}");
     } else {
-        out += ",\"items\":[";
-        for (std::size_t k = 0; k < panel.items.size(); ++k) {
-            if (k > 0) out += ',';
-            append_item(out, panel.items[k]);
+        out.put(",\"items\":[");
+        for (const DescribedItem& item : panel.items) {
+            if (&item != panel.items.data()) out.put(',');
+            put_item(out, item, at);
         }
-        out += ']';
+        out.put(']');
     }
-    out += '}';
+    out.put('}');
 }
 
 }  // namespace
 
-std::string description_json(const ProgramDescription& description) {
-    std::string out = "{\"demo\":" + std::to_string(description.demonstration) + ",\"kind\":\"" +
-                      kind_name(description.kind) + "\",\"text\":";
-    append_string(out, description.text);
+std::size_t write_description_json(const ProgramDescription& description, std::span<char> buffer) {
+    JsonOut out{buffer.data(), buffer.data() + buffer.size()};
+    out.put('{');
+    out.field("demo", description.demonstration, true);
+    out.put(",\"kind\":\"");
+    out.put(KindNames[static_cast<std::size_t>(description.kind)]);
+    out.put("\",\"text\":");
+    out.string(description.text.view());
+    Offsets at{description.column_offset, description.row_offset};
     if (description.kind == DescriptionKind::Screen) {
-        out += ",\"title\":";
-        append_string(out, description.title);
-        out += ",\"panels\":[";
-        for (std::size_t k = 0; k < description.panels.size(); ++k) {
-            if (k > 0) out += ',';
-            append_panel(out, description.panels[k]);
+        // The caption without its trailing blanks, in UTF-8.
+        std::string_view caption = description.caption;
+        caption = caption.substr(0, caption.find_last_not_of(' ') + 1);
+        DescriptionText title;
+        for (char c : caption) {
+            const cp866::Utf8& glyph = cp866::Utf8Glyphs[static_cast<unsigned char>(c)];
+            title += std::string_view(glyph.bytes.data(), glyph.length);
         }
-        out += ']';
+        out.put(",\"title\":");
+        out.string(title.view());
+        out.put(",\"panels\":[");
+        for (const DescribedPanel& panel : description.panels) {
+            if (&panel != description.panels.data()) out.put(',');
+            put_panel(out, panel, at);
+        }
+        out.put(']');
     }
     if (description.kind == DescriptionKind::Result) {
-        out += ",\"selected\":[";
-        for (std::size_t k = 0; k < description.selected.size(); ++k) {
-            const SelectedRow& row = description.selected[k];
-            if (k > 0) out += ',';
-            out += "{\"panel\":" + std::to_string(row.panel) +
-                   ",\"row\":" + std::to_string(row.row) + '}';
+        out.put(",\"selected\":[");
+        for (int k = 0; k < description.selected_count; ++k) {
+            const SelectedRow& row = description.selected[static_cast<std::size_t>(k)];
+            if (k > 0) out.put(',');
+            out.put('{');
+            out.field("panel", row.panel, true);
+            out.field("row", row.row);
+            out.put('}');
         }
-        out += ']';
+        out.put(']');
     }
-    out += '}';
-    return out;
+    out.put('}');
+    return static_cast<std::size_t>(out.at - buffer.data());
 }

@@ -16,13 +16,13 @@
 // the way the process ends).
 #pragma once
 
+#include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "console/description.h"
 #include "console/key_decoder.h"
@@ -141,10 +141,9 @@ class TerminalCore {
     std::optional<Key> next_key(const ScreenModel& model);
     void bell() { ++pending_bells_; }
     // What the program says of the picture it is drawing: handed to the transport with the frame
-    // that shows it, right after its bytes.
-    void describe(ProgramDescription description) {
-        pending_descriptions_.push_back(std::move(description));
-    }
+    // that shows it, right after its bytes. The room kept for them is more than a picture has
+    // (one); past it, the latest would replace the one before.
+    void describe(const ProgramDescription& description);
     // Called now and then while the program works a long time without waiting for a key (a huge
     // theory file): acts on what must not wait for the next key, such as an end signal.
     void between_waits(const ScreenModel& model) { attend(model); }
@@ -198,7 +197,8 @@ class TerminalCore {
     bool notice_shown_ = false;
     std::string frame_;
     int pending_bells_ = 0;
-    std::vector<ProgramDescription> pending_descriptions_;
+    std::array<ProgramDescription, 4> pending_descriptions_{};
+    std::size_t pending_count_ = 0;
     KeyDecoder decoder_{};
     KeyQueue keys_{};
     long long last_byte_ms_ = 0;

@@ -3,8 +3,8 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -61,8 +61,9 @@ TerminalEvent WebDevice::wait(int timeout_ms) {
 }
 
 void WebDevice::describe(const ProgramDescription& description) {
-    std::string text = description_json(description);
-    page_describe(text.data(), static_cast<int>(text.size()));
+    std::array<char, JsonCapacity> text;
+    std::size_t length = write_description_json(description, text);
+    page_describe(text.data(), static_cast<int>(length));
 }
 
 long long WebDevice::now_ms() {

@@ -1,7 +1,5 @@
 #include "demos/demo_loop.h"
 
-#include <utility>
-
 #include "console/console.h"
 #include "console/keys.h"
 #include "demos/demos.h"
@@ -115,80 +113,25 @@ void read_codes(const InstructionRegister& instruction, void (*typed)(int field)
     wipe_prompt(instruction, false);
 }
 
-namespace {
-
-// A code page 866 text in UTF-8, without its trailing blanks.
-std::string utf8_of(std::string_view text) {
-    std::string out;
-    for (char c : text.substr(0, text.find_last_not_of(' ') + 1)) {
-        const cp866::Utf8& glyph = cp866::Utf8Glyphs[static_cast<unsigned char>(c)];
-        out.append(glyph.bytes.data(), glyph.length);
-    }
-    return out;
+void describe_demo_screen(std::string_view text, std::span<const DescribedPanel> panels) {
+    ProgramDescription drawn{.demonstration = RunningDemo.item,
+                             .kind = DescriptionKind::Screen,
+                             .caption = RunningDemo.caption,
+                             .panels = panels};
+    drawn.text += text;
+    describe_screen(drawn);
 }
 
-}  // namespace
-
-DescribedPanel register_panel(const InstructionRegister& instruction,
-                              std::initializer_list<std::string_view> codes) {
-    DescribedPanel panel{.name = "Регистр команд"};
-    int field = 1;
-    for (std::string_view code : codes)
-        panel.items.push_back({.label = code,
-                               .column = InstructionRegister::field_column(field++),
-                               .row = instruction.field_row(),
-                               .digits = 3});
-    int right = instruction.wipe_width > 0 ? instruction.wipe_column + instruction.wipe_width - 1
-                                           : Screen.window_right - Screen.window_left + 1;
-    panel.items.push_back({.column = instruction.prompt_column,
-                           .row = instruction.field_row(),
-                           .right = right,
-                           .bottom = instruction.field_row()});
-    return panel;
+void describe_step(const DescriptionText& text) {
+    describe_screen(
+        {.demonstration = RunningDemo.item, .kind = DescriptionKind::Step, .text = text});
 }
 
-DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
-                           int address_digits, int data_digits,
-                           std::initializer_list<ColumnSpan> marks) {
-    return {.name = name,
-            .table = {.top = place.window_row(1),
-                      .rows = rows,
-                      .address = {place.address_column, place.address_column + address_digits - 1},
-                      .data = {place.data_column, place.data_column + data_digits - 1},
-                      .marks = marks}};
-}
-
-DescribedPanel text_panel(std::string_view name, int column, int row, int right, int bottom) {
-    DescribedPanel panel;
-    panel.name = name;
-    panel.items.push_back({.column = column, .row = row, .right = right, .bottom = bottom});
-    return panel;
-}
-
-DescribedPanel fields_panel(std::string_view name, std::initializer_list<DescribedItem> fields) {
-    DescribedPanel panel;
-    panel.name = name;
-    panel.items = fields;
-    return panel;
-}
-
-void describe_demo_screen(std::string text, std::vector<DescribedPanel> panels) {
-    describe_screen({.demonstration = RunningDemo.item,
-                     .kind = DescriptionKind::Screen,
-                     .text = std::move(text),
-                     .title = utf8_of(RunningDemo.caption),
-                     .panels = std::move(panels)});
-}
-
-void describe_step(std::string text) {
-    describe_screen({.demonstration = RunningDemo.item,
-                     .kind = DescriptionKind::Step,
-                     .text = std::move(text)});
-}
-
-void describe_result(std::string text, std::vector<SelectedRow> selected) {
-    describe_screen({.demonstration = RunningDemo.item,
-                     .kind = DescriptionKind::Result,
-                     .text = std::move(text),
-                     .selected = std::move(selected)});
+void describe_result(const DescriptionText& text, std::initializer_list<SelectedRow> selected) {
+    ProgramDescription result{
+        .demonstration = RunningDemo.item, .kind = DescriptionKind::Result, .text = text};
+    for (const SelectedRow& row : selected)
+        if (result.selected_count < static_cast<int>(result.selected.size()))
+            result.selected[static_cast<std::size_t>(result.selected_count++)] = row;
+    describe_screen(result);
 }

@@ -5,9 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "machine/machine.h"
@@ -158,29 +157,69 @@ void write_spaced_bits(const BitRow<N>& row, std::size_t first = 1, std::size_t 
 }
 
 // ---- What a demonstration says of its screen (console/description.h) ------------------------
-// Texts in UTF-8, positions window positions; each description names the running demonstration.
+// Its panels are constant tables in window positions, its texts UTF-8; each description names the
+// running demonstration.
 
-// The instruction register as a panel: a field for each code, named by `codes` in order, then the
+// The window the demonstrations draw in is this wide (screen columns 2 to 79).
+inline constexpr int WindowWidth = 78;
+
+// The instruction register's items: a field for each code, named by `codes` in order, then the
 // stretch where the prompts stand.
-DescribedPanel register_panel(const InstructionRegister& instruction,
-                              std::initializer_list<std::string_view> codes);
+template <std::size_t Fields>
+constexpr std::array<DescribedItem, Fields + 1> register_items(
+    const InstructionRegister& instruction, std::array<std::string_view, Fields> codes) {
+    std::array<DescribedItem, Fields + 1> items{};
+    for (std::size_t k = 0; k < Fields; ++k)
+        items[k] = {.label = codes[k],
+                    .column = InstructionRegister::field_column(static_cast<int>(k) + 1),
+                    .row = instruction.field_row(),
+                    .digits = 3};
+    int right = instruction.wipe_width > 0 ? instruction.wipe_column + instruction.wipe_width - 1
+                                           : WindowWidth;
+    items[Fields] = {.column = instruction.prompt_column,
+                     .row = instruction.field_row(),
+                     .right = right,
+                     .bottom = instruction.field_row()};
+    return items;
+}
+
+constexpr DescribedPanel register_panel(std::span<const DescribedItem> items) {
+    return {.name = "Регистр команд", .items = items};
+}
 
 // The table at `place` as a panel: `rows` rows of `address_digits` and `data_digits` digits; the
 // marks of a selected row stand in `marks`, left and right of it.
-DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
-                           int address_digits, int data_digits,
-                           std::initializer_list<ColumnSpan> marks);
+constexpr DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
+                                     int address_digits, int data_digits,
+                                     std::span<const ColumnSpan> marks) {
+    return {.name = name,
+            .table = {.top = place.window_row(1),
+                      .rows = rows,
+                      .address = {place.address_column, place.address_column + address_digits - 1},
+                      .data = {place.data_column, place.data_column + data_digits - 1},
+                      .marks = marks}};
+}
 
-// A panel read row by row, from (column, row) to (right, bottom).
-DescribedPanel text_panel(std::string_view name, int column, int row, int right, int bottom);
+// A panel of items: stretches of text and fields of digits.
+constexpr DescribedPanel items_panel(std::string_view name, std::span<const DescribedItem> items) {
+    return {.name = name, .items = items};
+}
 
-// A panel of fields of digits.
-DescribedPanel fields_panel(std::string_view name, std::initializer_list<DescribedItem> fields);
+// A description's text, written as a row of texts and bit rows (their digits).
+inline DescriptionText& operator<<(DescriptionText& text, std::string_view more) {
+    return text += more;
+}
+template <std::size_t N>
+DescriptionText& operator<<(DescriptionText& text, const BitRow<N>& row) {
+    for (std::size_t element = 1; element <= N; ++element)
+        text += static_cast<char>('0' + row[element]);
+    return text;
+}
 
 // The screen is drawn: `text` says what to do first.
-void describe_demo_screen(std::string text, std::vector<DescribedPanel> panels);
+void describe_demo_screen(std::string_view text, std::span<const DescribedPanel> panels);
 // A code has been typed (not the last): `text` says what it means and what comes next.
-void describe_step(std::string text);
+void describe_step(const DescriptionText& text);
 // The result stands: `text` says how the effective address was formed and what it selects, and
 // `selected` the rows of the screen's tables it marks.
-void describe_result(std::string text, std::vector<SelectedRow> selected);
+void describe_result(const DescriptionText& text, std::initializer_list<SelectedRow> selected);

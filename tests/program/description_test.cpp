@@ -6,6 +6,7 @@
 // tables shown and the rows it marks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -152,19 +153,19 @@ const DescribedDemo Demos[] = {
 };
 static_assert(std::size(Demos) == MethodCount, "one case for each method of the menu");
 
-// The digits of a field as the screen shows them.
+// The digits of a field as the screen shows them (its positions window positions).
 std::string field_digits(const DescribedItem& field, const ScreenModel& screen) {
     std::string digits;
     for (int k = 0; k < field.digits; ++k) {
         int column = field.down ? field.column : field.column + k * field.step;
         int row = field.down ? field.row + k * field.step : field.row;
-        digits += screen_bytes(column, row, 1, screen);
+        digits += window_bytes(column, row, 1, screen);
     }
     return digits;
 }
 
 std::string stretch(const ScreenModel& screen, int row, ColumnSpan span) {
-    return screen_bytes(span.from, row, span.to - span.from + 1, screen);
+    return window_bytes(span.from, row, span.to - span.from + 1, screen);
 }
 bool blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
@@ -184,6 +185,9 @@ void expect_panels_where_shown(const DescribedDemo& demo, int item, const Progra
     for (const DescribedPanel& panel : drawn.panels)
         names.emplace_back(panel.name);
     EXPECT_EQ(names, demo.panels);
+    // The window's (1, 1) is screen position (2, 2).
+    EXPECT_EQ(drawn.column_offset, 1);
+    EXPECT_EQ(drawn.row_offset, 1);
     ScreenValues values = table_values(item, entry);
     std::vector<std::string> fields;
     std::size_t table = 0;
@@ -209,10 +213,10 @@ void expect_panels_where_shown(const DescribedDemo& demo, int item, const Progra
             bool shown = false;
             for (int row = item.row; row <= item.bottom; ++row)
                 for (const WaitMoment* moment : {&entry, &result})
-                    shown |= !blank(screen_bytes(item.column, row, item.right - item.column + 1,
+                    shown |= !blank(window_bytes(item.column, row, item.right - item.column + 1,
                                                  moment->screen));
             EXPECT_TRUE(shown) << "a stretch of text with nothing in it";
-            EXPECT_LE(item.right, ScreenWidth);
+            EXPECT_LE(item.right, 78) << "beyond the window";
         }
     }
     EXPECT_EQ(fields, demo.fields(result.machine));
@@ -258,32 +262,42 @@ TEST_P(Described, EachStepOfTheDemonstrationBesideItsPicture) {
         EXPECT_EQ(told[k].description.demonstration, item());
         // It follows the frame that shows what it says.
         EXPECT_GT(told[k].after_bytes, 0u);
-        EXPECT_EQ(told[k].description.text.empty(), expected[k].kind == DescriptionKind::Closed);
+        EXPECT_EQ(told[k].description.text.length == 0,
+                  expected[k].kind == DescriptionKind::Closed);
     }
 
     for (int repetition = 0; repetition < 2; ++repetition) {
         SCOPED_TRACE("repetition " + std::to_string(repetition + 1));
         std::size_t first = static_cast<std::size_t>(repetition) * (demo().codes.size() + 1);
         const ProgramDescription& drawn = told[first].description;
-        EXPECT_EQ(drawn.title, demo().title);
+        // Named as the menu names it, in UTF-8, as the page takes it.
+        std::array<char, JsonCapacity> buffer;
+        std::size_t length = write_description_json(drawn, buffer);
+        ASSERT_LT(length, buffer.size()) << "the buffer holds the whole description";
+        std::string json(buffer.data(), length);
+        EXPECT_NE(json.find(std::string("\"title\":\"") + demo().title + "\","), std::string::npos)
+            << json;
         const WaitMoment& result = run.at(results[repetition]);
         expect_panels_where_shown(demo(), item(), drawn, run.at(entries[repetition]), result);
         for (std::size_t step = 1; step < demo().codes.size(); ++step)
-            EXPECT_NE(told[first + step].description.text.find(demo().code_names[step - 1] + " = " +
-                                                               demo().codes[step - 1]),
+            EXPECT_NE(told[first + step].description.text.view().find(
+                          demo().code_names[step - 1] + " = " + demo().codes[step - 1]),
                       std::string::npos)
-                << told[first + step].description.text;
+                << told[first + step].description.text.view();
         const ProgramDescription& said = told[first + demo().codes.size()].description;
         for (const std::string& part : demo().says(result.machine))
-            EXPECT_NE(said.text.find(part), std::string::npos) << said.text << "\nlacks: " << part;
-        EXPECT_EQ(said.selected, demo().selects(result.machine));
+            EXPECT_NE(said.text.view().find(part), std::string::npos)
+                << said.text.view() << "\nlacks: " << part;
+        std::vector<SelectedRow> selected(said.selected.begin(),
+                                          said.selected.begin() + said.selected_count);
+        EXPECT_EQ(selected, demo().selects(result.machine));
         // The rows it selects are the rows the screen marks: their digits yellow, their marks
         // beside them.
-        for (const SelectedRow& selected : said.selected) {
+        for (const SelectedRow& marked : selected) {
             const DescribedTable& table =
-                drawn.panels.at(static_cast<std::size_t>(selected.panel)).table;
-            int row = table.top + selected.row - 1;
-            EXPECT_EQ(foreground_of(result.screen.cells[row - 1][table.data.from - 1].attr), 14);
+                drawn.panels[static_cast<std::size_t>(marked.panel)].table;
+            int row = table.top + marked.row - 1;
+            EXPECT_EQ(foreground_of(window_attribute(table.data.from, row, result.screen)), 14);
             std::string marks;
             for (ColumnSpan span : table.marks)
                 marks += stretch(result.screen, row, span);

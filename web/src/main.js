@@ -23,7 +23,7 @@ import { connectToCourse } from "./scorm.js";
 import { FontFamily, Rows, screenCells } from "./screen.js";
 import { ScreenReader } from "./screen_reader.js";
 import { createSizing } from "./sizing.js";
-import { say } from "./status.js";
+import { say, showBilingual } from "./status.js";
 import { makeStorage, ScreenReaderKey } from "./storage.js";
 import { makeTerminal, useWebgl } from "./terminal.js";
 
@@ -42,7 +42,13 @@ const terminalScript = files.loadScript("xterm.js");
 terminalScript.catch(() => {});
 glue.catch(() => {});
 
-const storage = makeStorage();
+// Where the browser keeps nothing (its storage full or disabled), the page says what is lost.
+const storage = makeStorage(undefined, () => {
+    const note = document.getElementById("storage-note");
+    showBilingual(note, "Браузер ничего не сохраняет: режим «Для диктора» и свой текст не запомнятся / " +
+                        "The browser keeps nothing: the screen reader mode and your own text will not be remembered");
+    note.hidden = false;
+});
 const touchScreen = isTouchScreen();
 document.documentElement.classList.toggle("touch", touchScreen);
 
@@ -102,9 +108,12 @@ const program = createProgram({
         failed: () => firstFrameDone(),
         starting: (again) => {
             if (again) terminal.reset();
+            reader.reset();
         },
-        // A demonstration's result stands: it has been taken through a whole repetition.
+        // What the program says of a demonstration: read to a screen reader; and a result that
+        // stands has taken the demonstration through a whole repetition.
         described: (description) => {
+            reader.described(description);
             if (description.kind === "result") course?.demonstrationDone(description.demo);
         },
         started: () => terminal?.focus(),
@@ -203,7 +212,7 @@ async function main() {
     // The moment the terminal opens on the first frame, for measures of what came before it.
     performance.mark(FirstFrameMark);
     terminal.attachCustomKeyEventHandler((event) => !browserKey(event, () => terminal.hasSelection()));
-    reader.attach(terminalElement);
+    reader.attach(terminalElement, terminal.textarea);
     showTerminal(terminal);
     afterFirstFrame();
     await started;

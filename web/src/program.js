@@ -3,7 +3,7 @@
 // line, and the notice over the terminal when a run has ended.
 import { showFocusHint } from "./controls.js";
 import { programFactory } from "./globals.js";
-import { say } from "./status.js";
+import { say, showBilingual } from "./status.js";
 
 // `glue`: the promise of the glue's script, run; `compiled`: the program's WebAssembly module,
 // compiled once; `theoryFile(request)`: the theory file of a run, with `firstRequest` (a request
@@ -47,7 +47,7 @@ export function createProgram({ glue, compiled, theoryFile, firstRequest, hooks 
         program = null;
         run.state = "ended";
         say(text);
-        endText.textContent = text;
+        showBilingual(endText, text);
         endNotice.hidden = false;
         restart.focus();
         showFocusHint(false);

@@ -292,6 +292,14 @@ bool wait_readable(int fd) {
     return Core != nullptr && Core->wait_readable(fd, Screen);
 }
 
+void describe_screen(const ProgramDescription& description) {
+    if (Core == nullptr) return;
+    ProgramDescription placed = description;
+    placed.column_offset = Screen.window_left - 1;
+    placed.row_offset = Screen.window_top - 1;
+    Core->describe(placed);
+}
+
 void set_end_note(std::string_view line) {
     EndNote = line;
 }

@@ -74,6 +74,14 @@ void TerminalCore::present(const ScreenModel& model) {
     for (; pending_bells_ > 0; --pending_bells_)
         frame_ += '\a';
     write_frame();
+    for (std::size_t k = 0; k < pending_count_; ++k)
+        transport_.describe(pending_descriptions_[k]);
+    pending_count_ = 0;
+}
+
+void TerminalCore::describe(const ProgramDescription& description) {
+    if (pending_count_ == pending_descriptions_.size()) --pending_count_;
+    pending_descriptions_[pending_count_++] = description;
 }
 
 // A frame cut short leaves the terminal unknown: the next one repaints everything.

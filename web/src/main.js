@@ -3,10 +3,11 @@
 // the window allows in whole device pixels per cell; the theory file "wm.h" fetched from beside
 // the page (or, in the one-file page, taken from inside it), or a teacher's own text opened in the
 // page; one run of the program at a time; on-screen keys for touch screens; the screen's text for
-// a screen reader; a picture of the screen and the page itself with the teacher's text to save;
-// and a line saying whether the program runs or how it ended. Each of those is a module of its
-// own; this one makes them, hands each what it shares with another, and keeps the first frame's
-// order.
+// a screen reader; a picture of the screen, the page itself and its SCORM package with the
+// teacher's text to save; the student's progress told to the learning system the page runs in,
+// if any; and a line saying whether the program runs or how it ended. Each of those is a module
+// of its own; this one makes them, hands each what it shares with another, and keeps the first
+// frame's order.
 // The first frame comes first: the DOM renderer, ready soonest, draws it, and the WebGL renderer
 // takes over after it at the same size.
 import { BlinkAddon } from "./blink.js";
@@ -18,10 +19,11 @@ import { createOwnText } from "./own_text.js";
 import { pageFiles } from "./page_files.js";
 import { createProgram } from "./program.js";
 import { setUpSaving } from "./save.js";
+import { connectToCourse } from "./scorm.js";
 import { FontFamily, Rows, screenCells } from "./screen.js";
 import { ScreenReader } from "./screen_reader.js";
 import { createSizing } from "./sizing.js";
-import { say } from "./status.js";
+import { say, showBilingual } from "./status.js";
 import { makeStorage, ScreenReaderKey } from "./storage.js";
 import { makeTerminal, useWebgl } from "./terminal.js";
 
@@ -40,7 +42,13 @@ const terminalScript = files.loadScript("xterm.js");
 terminalScript.catch(() => {});
 glue.catch(() => {});
 
-const storage = makeStorage();
+// Where the browser keeps nothing (its storage full or disabled), the page says what is lost.
+const storage = makeStorage(undefined, () => {
+    const note = document.getElementById("storage-note");
+    showBilingual(note, "Браузер ничего не сохраняет: режим «Для диктора» и свой текст не запомнятся / " +
+                        "The browser keeps nothing: the screen reader mode and your own text will not be remembered");
+    note.hidden = false;
+});
 const touchScreen = isTouchScreen();
 document.documentElement.classList.toggle("touch", touchScreen);
 
@@ -52,6 +60,9 @@ const fitTerminal = (fit) => {
 };
 const blink = new BlinkAddon();
 const reader = new ScreenReader(Rows);
+// The session with the learning system the page runs in (web/src/scorm.js), once the first frame
+// is shown; null where there is none.
+let course = null;
 
 // The terminal holds all the program has written, and the program waits or has ended: the
 // frame is complete. The page opens the terminal on the first (main, below).
@@ -97,6 +108,13 @@ const program = createProgram({
         failed: () => firstFrameDone(),
         starting: (again) => {
             if (again) terminal.reset();
+            reader.reset();
+        },
+        // What the program says of a demonstration: read to a screen reader; and a result that
+        // stands has taken the demonstration through a whole repetition.
+        described: (description) => {
+            reader.described(description);
+            if (description.kind === "result") course?.demonstrationDone(description.demo);
         },
         started: () => terminal?.focus(),
     },
@@ -114,6 +132,8 @@ showPageState({
     get writesPending() { return output.pending; },
     get blinking() { return blink.runs; },
     get ownText() { return ownText.current; },
+    // The demonstrations done as the learning system was told, or null where there is none.
+    get courseProgress() { return course ? [...course.done].sort() : null; },
     theoryText: () => ownText.converter(),
 });
 
@@ -142,6 +162,7 @@ function afterFirstFrame() {
         // Keys go to the program again after the switch, as before it.
         reader.setUpSwitch(storage, () => screenCells(terminal), () => terminal.focus());
         program.setUpRestart();
+        course = connectToCourse(window);
         ownText.setUp();
         setUpSaving({ files, picture: () => ({ cells: screenCells(terminal), cell: sizing.cell }),
                       theory: () => theoryFile(), say });
@@ -191,7 +212,7 @@ async function main() {
     // The moment the terminal opens on the first frame, for measures of what came before it.
     performance.mark(FirstFrameMark);
     terminal.attachCustomKeyEventHandler((event) => !browserKey(event, () => terminal.hasSelection()));
-    reader.attach(terminalElement);
+    reader.attach(terminalElement, terminal.textarea);
     showTerminal(terminal);
     afterFirstFrame();
     await started;

@@ -109,8 +109,14 @@ export function createOwnText({ files, storage, pathname, restart, say }) {
     }
 
     function setUp() {
-        for (const { id, name } of [{ id: "", name: "найти заново / find again" }, ...TextEncodings])
-            encodingChoice.add(new Option(name, id));
+        // An option holds text alone, so it is in one language: the encodings' names are spoken as
+        // the English names they are.
+        encodingChoice.add(new Option("найти заново", ""));
+        for (const { id, name } of TextEncodings) {
+            const option = new Option(name, id);
+            option.lang = "en";
+            encodingChoice.add(option);
+        }
         note();
         const textFile = byId("text-file");
         byId("open-text").addEventListener("click", () => textFile.click());

@@ -19,7 +19,7 @@ export const PageFiles = [
     "index.html", "page.css", "xterm.css", "DejaVuSansMono.woff2",
     "page.js", "xterm.js", "addrmodes.js", "addrmodes.wasm", "wm.h",
     "addon-webgl.js", "cp866.js", "theory_text.js", "scorm_package.js", "one_file_page.mjs",
-    "xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt",
+    "xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt", "jschardet-LICENSE.txt",
 ];
 const Optional = ["wm.h"];
 // Already compressed: stored as they are.

@@ -42,8 +42,9 @@ export function screenPicture(cells, cell) {
 }
 
 // The one-file writer beside the page, imported at its first use: named apart, so that the
-// bundler leaves the import to the browser.
-const OneFileWriter = "./one_file_page.mjs";
+// bundler leaves the import to the browser, and beside the page, not beside this script (which
+// runs from a blob: address).
+const OneFileWriter = "one_file_page.mjs";
 
 // The one-file page with `theory` (bytes, or null) inside, made by the same module as the command
 // web/one_file.mjs: from the files beside the page (`files`), or from what the one file holds.
@@ -54,7 +55,7 @@ export async function pageWithText(files, theory) {
         const writer = await import(`data:text/javascript;base64,${module}`);
         return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
     }
-    const writer = await import(OneFileWriter);
+    const writer = await import(new URL(OneFileWriter, document.baseURI).href);
     return writer.oneFilePage(async (name) => {
         if (name === "wm.h") return theory;
         const response = await fetch(name, { cache: "no-store" });

@@ -185,14 +185,20 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
         },
 
         // Sizes `terminal` to the best fit (`proposed`, where it has just been found) and places
-        // it in the middle of its area, on whole device pixels (a canvas drawn between pixels is
-        // blurred).
+        // it (place).
         fit(terminal, proposed) {
             sizing.layOut();
-            const dpr = window.devicePixelRatio || 1;
             const fit = proposed ?? sizing.proposeHere();
             if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
             if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
+            sizing.place(fit);
+        },
+
+        // Places the terminal's element for `fit` in the middle of its area, on whole device
+        // pixels (a canvas drawn between pixels is blurred), and gives the page's title frame,
+        // drawn before the terminal is made, the terminal's font size and cell.
+        place(fit) {
+            const dpr = window.devicePixelRatio || 1;
             sizing.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
             // The layout read before anything is changed, so that it is made once.
             const area = screenArea.getBoundingClientRect(), sideWidth = side.getBoundingClientRect().width;
@@ -202,6 +208,8 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             const stretch = stretchAt(fit.fontSize, fit.height, dpr);
             terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
             terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
+            terminalElement.style.setProperty("--font-size", `${fit.fontSize}px`);
+            terminalElement.style.setProperty("--cell-height", `${fit.height / dpr}px`);
             mainElement.style.setProperty("--side-width", `${sideWidth}px`);
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
             screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);

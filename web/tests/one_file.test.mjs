@@ -39,7 +39,9 @@ test("addrmodes.html from a file:// address reaches the menu with no request lea
             await pressKey(page, key);
             await expectScreen(page, screen);
         }
-        assert.equal(await page.evaluate(() => window.addrmodesPage.renderer), "webgl");
+        // The tests' Chromium draws WebGL in software: the DOM renderer stays.
+        assert.deepEqual(await page.evaluate(() => [window.addrmodesPage.renderer, window.addrmodesPage.rendererChoice.reason]),
+                         ["dom", "software WebGL"]);
         assert.deepEqual(opened.outside, [], "requests the page made");
         assert.deepEqual(loaded.filter((address) => !address.startsWith("data:")), [],
                          "requests after the page itself");
@@ -55,7 +57,11 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.doesNotMatch(html, /<script[^>]+src=/i);
     assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
     assert.doesNotMatch(html, /sourceMappingURL/);
-    assert.ok(!/early-requests|window\.addrmodesEarly = /.test(html), "the folder page's early requests are left out");
+    // The page's first work and its title frame as in the folder, told that the files are inside;
+    // no manifest and no preloads (there is nothing to install, nothing to ask for).
+    assert.match(html, /^<!doctype html>\n<html lang="ru" data-one-file>/);
+    assert.ok(html.includes('<script id="early">') && html.includes('<div id="title-frame"'));
+    assert.doesNotMatch(html, /rel="(?:manifest|preload)"/);
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
     // page.js inline, the one script there; the files it loads inside.
     assert.equal([...html.matchAll(/<script data-file="([^"]+)">/g)].map(([, name]) => name).join(), "page.js");
@@ -68,7 +74,7 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     };
     // With what a page needs to make this file again with another theory text.
     assert.deepEqual(Object.keys(embedded.files).sort(), [
-        "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
+        "DejaVu-LICENSE.txt", "DejaVuSansMono.woff2", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
         "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");

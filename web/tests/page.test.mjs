@@ -9,7 +9,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
-         SourceDir, waitForProgram, WebDir } from "./support.mjs";
+         SourceDir, waitForProgram, WebDir, withWebgl } from "./support.mjs";
 import { cmapCodePoints } from "./font.mjs";
 import { screenGlyphs } from "../font_glyphs.mjs";
 import { decodePng } from "./png.mjs";
@@ -165,9 +165,16 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened.
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened;
+            // the WebGL renderer not at all where WebGL is drawn in software, as in the tests'
+            // Chromium, without a GPU.
+            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addrmodes.js", "/addrmodes.wasm",
+                                       "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+            const { renderer, rendererChoice: choice } = await page.evaluate(() => ({
+                renderer: window.addrmodesPage.renderer, rendererChoice: window.addrmodesPage.rendererChoice }));
+            assert.deepEqual([renderer, choice.renderer, choice.reason, choice.dom, choice.webgl],
+                             ["dom", "dom", "software WebGL", null, null]);
+            assert.match(choice.webglName, /SwiftShader/);
         } finally {
             await opened.context.close();
         }
@@ -175,8 +182,8 @@ describe("the page", () => {
 
     test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
         // What the page asked for before it opened the terminal on the first frame (its mark), read
-        // once the WebGL renderer has taken over.
-        const opened = await openPage(browser, withTheory.origin);
+        // once the WebGL renderer (chosen by hand here) has taken over.
+        const opened = await openPage(browser, withTheory.origin, { initScript: withWebgl });
         try {
             await waitForProgram(opened.page, 0);
             await opened.page.waitForFunction(() => window.addrmodesPage.settled);
@@ -226,7 +233,7 @@ describe("the page", () => {
     });
 
     test("saves a picture of the screen as a PNG at its shown size, cell for cell as shown", async () => {
-        const opened = await openPage(browser, withTheory.origin);
+        const opened = await openPage(browser, withTheory.origin, { initScript: withWebgl });
         const { page } = opened;
         try {
             await recordTerminalInput(page);

@@ -1,7 +1,9 @@
 // What the browser tests share: a static server for build/web on 127.0.0.1, headless Chromium
 // (the one on PATH, or $CHROMIUM) driven by playwright-core with every request outside the
-// server's origin refused, and readers for the page's terminal.
+// server's origin refused, and readers for the page's terminal and its title frame.
 import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { readFile, stat } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -20,11 +22,19 @@ const ContentTypes = {
     ".wasm": "application/wasm",
     ".ttf": "font/ttf",
     ".woff2": "font/woff2",
+    ".png": "image/png",
+    ".webmanifest": "application/manifest+json",
     ".txt": "text/plain; charset=utf-8",
 };
 
-// Serves `root` on 127.0.0.1 at a free port; the names in `hidden` answer 404 as if absent.
-export async function serveFolder(root, { hidden = [] } = {}) {
+// The compressed copies a server may send for a file (NAME.br, NAME.gz, as make web writes them),
+// in the order it prefers them, by the Accept-Encoding that names them.
+const Encodings = [["br", ".br"], ["gzip", ".gz"]];
+
+// Serves `root` on 127.0.0.1 at a free port; the names in `hidden` answer 404 as if absent. With
+// `compressed`, a file's compressed copy beside it is sent where the browser takes it, as nginx's
+// gzip_static does (`compressed` names the encodings the server sends: ["gzip"], or ["br", "gzip"]).
+export async function serveFolder(root, { hidden = [], compressed = [] } = {}) {
     const server = createServer(async (request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
         const relative = name === "/" ? "index.html" : name.slice(1);
@@ -33,10 +43,18 @@ export async function serveFolder(root, { hidden = [] } = {}) {
         try {
             if (!inside || hidden.includes(relative) || !(await stat(file)).isFile())
                 throw new Error("absent");
-            const body = await readFile(file);
+            const accepted = (request.headers["accept-encoding"] ?? "").split(",").map((part) => part.trim().split(";")[0]);
+            let body = null, encoding = null;
+            for (const [coding, suffix] of Encodings) {
+                if (body || !compressed.includes(coding) || !accepted.includes(coding)) continue;
+                body = await readFile(file + suffix).catch(() => null);
+                if (body) encoding = coding;
+            }
+            body ??= await readFile(file);
             response.writeHead(200, {
                 "Content-Type": ContentTypes[path.extname(file)] ?? "application/octet-stream",
                 "Cache-Control": "no-store",
+                ...(encoding ? { "Content-Encoding": encoding, Vary: "Accept-Encoding" } : {}),
             });
             response.end(body);
         } catch {
@@ -60,24 +78,40 @@ function chromiumPath() {
     throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
 }
 
-// `args`: more Chromium switches (a real screen density, a window size).
+// How the tests start Chromium; `args`: more switches (a real screen density, a window size).
+const browserOptions = (args) => ({
+    executablePath: chromiumPath(),
+    headless: true,
+    // Chromium's own background traffic would meet this machine's closed network.
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", ...args],
+});
+
 export async function launchBrowser({ args = [] } = {}) {
-    return chromium.launch({
-        executablePath: chromiumPath(),
-        headless: true,
-        // Chromium's own background traffic would meet this machine's closed network.
-        args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", ...args],
-    });
+    return chromium.launch(browserOptions(args));
+}
+
+// Chromium with a profile of its own in a scratch folder, as a user's browser is (a browser
+// launched as above is one "incognito" context, in which a page cannot be installed): its one
+// context, and close(), which also removes the profile.
+export async function launchProfile(contextOptions = {}) {
+    const profile = mkdtempSync(path.join(tmpdir(), "addrmodes-profile-"));
+    const context = await chromium.launchPersistentContext(profile, { ...browserOptions([]), ...contextOptions });
+    return { context, close: async () => {
+        await context.close();
+        rmSync(profile, { recursive: true, force: true });
+    } };
 }
 
 // Opens the page at `url` (the folder served at an origin, or a file:// address) in a new context;
-// `options` are Playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile)
-// and `initScript`, a function run in the page before its own scripts. Records every request,
-// and refuses (and records) every one outside the origin, or every one at all for a file://
-// page; records every console error and every uncaught page error.
+// `options` are Playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile;
+// the page's service worker is blocked unless `serviceWorkers: "allow"` asks for it) and
+// `initScript`, a function run in the page before its own scripts. Records every request, and
+// refuses (and records) every one outside the origin, or every one at all for a file:// page;
+// records every console error and every uncaught page error.
 export async function openPage(browser, url, { initScript, ...options } = {}) {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ...options });
+    const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, serviceWorkers: "block",
+                                               ...options });
     if (initScript) await context.addInitScript(initScript);
     const origin = new URL(url).origin;
     const fromFile = url.startsWith("file:");
@@ -113,6 +147,13 @@ export function withoutWebgl() {
             return /webgl/i.test(type) ? null : offscreen.call(this, type, ...rest);
         };
     }
+}
+
+// Makes the page draw its terminal with the WebGL renderer whatever it would choose (an
+// `initScript`): the renderer chosen by hand, as the browser keeps it. The tests' Chromium has no
+// GPU, where the page itself keeps the DOM renderer.
+export function withWebgl() {
+    localStorage.setItem("addrmodes.renderer", "webgl");
 }
 
 // ---- The page's terminal --------------------------------------------------------------------
@@ -159,6 +200,27 @@ export async function readScreen(page) {
     return raw;
 }
 
+// The page's own title frame (#title-frame, drawn before any script), read as readScreen reads the
+// terminal: each cell from the runs of its row, its colours from their classes (t<n>, u<n>: the
+// xterm.js palette's index of the foreground and background); it draws no cursor.
+export async function readTitleFrame(page) {
+    const rows = await page.evaluate(() => [...document.querySelectorAll("#title-frame > div")].map((row) =>
+        [...row.children].flatMap((run) => {
+            const colour = (prefix) => {
+                const name = [...run.classList].find((one) => one.startsWith(prefix));
+                return name === undefined ? "default" : Number(name.slice(1));
+            };
+            return [...run.textContent].map((ch) => ({ ch, fg: colour("t"), bg: colour("u") }));
+        })));
+    const colour = (value, fallback) => (value === "default" ? fallback : AnsiToPc[value & 7] | (value & 8));
+    return {
+        cells: rows.map((row) => row.map((cell) => ({ ch: cell.ch, fg: colour(cell.fg, 7), bg: colour(cell.bg, 0),
+                                                       blink: false }))),
+        cursor: { visible: false },
+        size: { columns: Math.max(...rows.map((row) => row.length)), rows: rows.length },
+    };
+}
+
 // The key each name of the expectations file stands for, as Playwright presses it.
 const PlaywrightKeys = {
     Enter: "Enter", Esc: "Escape", Space: "Space", Up: "ArrowUp", Down: "ArrowDown",
@@ -181,8 +243,8 @@ export async function waitForProgram(page, waits) {
     await page.waitForFunction(
         (before) => {
             const state = window.addrmodesPage;
-            return (state.keyWaits > before || state.state === "ended") && state.writesPending === 0 &&
-                state.settled;
+            return state !== undefined && (state.keyWaits > before || state.state === "ended") &&
+                state.writesPending === 0 && state.settled;
         },
         waits, { timeout: 20000 });
 }

@@ -7,12 +7,14 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
+import { Expectations, expectScreen as expectCells, playRun } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
          SourceDir, waitForProgram, WebDir, withWebgl } from "./support.mjs";
 import { cmapCodePoints } from "./font.mjs";
 import { screenGlyphs } from "../font_glyphs.mjs";
 import { decodePng } from "./png.mjs";
+import { allPageFiles } from "../src/page_files.js";
 
 // The font the page's is cut from (Debian's fonts-dejavu-core).
 const WebFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -79,16 +81,7 @@ describe("the runs of the shared expectations", () => {
             const opened = await openPage(browser, server.origin);
             const { page } = opened;
             try {
-                await recordTerminalInput(page);
-                await waitForProgram(page, 0);
-                const values = new Map();
-                for (const step of run.steps) {
-                    for (const key of step.keys)
-                        assert.equal(await pressKey(page, key), keyBytes(key),
-                                     `what the page's terminal sends for ${key}`);
-                    for (const [name, digits] of Object.entries(step.values ?? {})) values.set(name, digits);
-                    await expectScreen(page, step.screen, values);
-                }
+                await playRun(page, run, expectScreen);
                 const status = await pageStatus(page);
                 if (run.exit) {
                     assert.equal(status.state, "ended");
@@ -209,6 +202,54 @@ describe("the page", () => {
         } finally {
             await opened.context.close();
         }
+    });
+
+    test("where WebGL is drawn on a GPU, it is tried after the first frame, and the renderer that drew the screen faster stays", async () => {
+        const opened = await openPage(browser, withTheory.origin, { initScript: () => {
+            // The name a GPU's driver gives its renderer (the tests' Chromium draws WebGL in software).
+            for (const context of [WebGLRenderingContext, WebGL2RenderingContext]) {
+                const getParameter = context.prototype.getParameter;
+                context.prototype.getParameter = function (name) {
+                    return name === 0x9246 ? "ANGLE (NVIDIA, NVIDIA GeForce GTX 1650 Direct3D11 vs_5_0 ps_5_0, D3D11)"
+                        : getParameter.call(this, name);
+                };
+            }
+        } });
+        const { page } = opened;
+        try {
+            await waitForProgram(page, 0);
+            const { renderer, choice } = await page.evaluate(() => ({
+                renderer: window.addrmodesPage.renderer, choice: window.addrmodesPage.rendererChoice }));
+            assert.match(choice.webglName, /NVIDIA/);
+            assert.ok(choice.dom > 0 && choice.webgl > 0, JSON.stringify(choice));
+            assert.deepEqual([renderer, choice.renderer, choice.reason],
+                             choice.webgl > choice.dom ? ["dom", "dom", "WebGL slower"] : ["webgl", "webgl", "WebGL"]);
+            assert.ok(opened.requests.some((url) => url.endsWith("/addon-webgl.js")));
+            await expectScreen(page, "title");
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("its folder holds the page's files, each beside its compressed copies where they are smaller, and nothing else", () => {
+        const names = readdirSync(WebDir);
+        const originals = names.filter((name) => !/\.(?:gz|br)$/.test(name));
+        // The page's list, the service worker and the one file.
+        assert.deepEqual(originals.sort(), [...allPageFiles(), "sw.js", "addrmodes.html"].sort());
+        for (const name of originals) {
+            const bytes = readFileSync(path.join(WebDir, name));
+            for (const [suffix, open] of [[".gz", gunzipSync], [".br", brotliDecompressSync]]) {
+                const copy = path.join(WebDir, name + suffix);
+                if (!existsSync(copy)) continue;
+                const packed = readFileSync(copy);
+                assert.ok(packed.length < bytes.length, `${name}${suffix} is not smaller`);
+                assert.deepEqual(open(packed), bytes, `${name}${suffix}`);
+            }
+        }
+        for (const name of ["index.html", "page.js", "xterm.js", "addrmodes.js", "addrmodes.wasm", "wm.h", "sw.js"])
+            for (const suffix of [".gz", ".br"]) assert.ok(names.includes(name + suffix), `no ${name}${suffix}`);
+        assert.ok(!names.some((name) => /\.(?:gz|br)$/.test(name) && !originals.includes(name.replace(/\.(?:gz|br)$/, ""))));
     });
 
     test("its font holds every glyph the console can send and every character of its own texts", () => {

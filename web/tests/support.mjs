@@ -64,7 +64,11 @@ export async function serveFolder(root, { hidden = [], compressed = [] } = {}) {
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
-    return { origin, close: () => new Promise((resolve) => server.close(resolve)) };
+    // Closed at once, the browser's open connections too (as a server that has gone away).
+    return { origin, close: () => new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+    }) };
 }
 
 function chromiumPath() {
@@ -108,19 +112,25 @@ export async function launchProfile(contextOptions = {}) {
 // the page's service worker is blocked unless `serviceWorkers: "allow"` asks for it) and
 // `initScript`, a function run in the page before its own scripts. Records every request, and
 // refuses (and records) every one outside the origin, or every one at all for a file:// page;
-// records every console error and every uncaught page error.
-export async function openPage(browser, url, { initScript, ...options } = {}) {
+// records every console error and every uncaught page error. With `hold` (a RegExp), the requests
+// whose address it matches are held back until the returned `release()` is called.
+export async function openPage(browser, url, { initScript, hold, ...options } = {}) {
     const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, serviceWorkers: "block",
                                                ...options });
     if (initScript) await context.addInitScript(initScript);
+    let release = () => {};
+    const held = new Promise((resolve) => { release = resolve; });
     const origin = new URL(url).origin;
     const fromFile = url.startsWith("file:");
     const outside = [];
     const requests = [];
-    await context.route("**/*", (route) => {
+    await context.route("**/*", async (route) => {
         const requested = route.request().url();
         requests.push(requested);
-        if (fromFile ? requested === url : new URL(requested).origin === origin) return route.continue();
+        if (fromFile ? requested === url : new URL(requested).origin === origin) {
+            if (hold?.test(requested)) await held;
+            return route.continue();
+        }
         outside.push(requested);
         return route.abort("blockedbyclient");
     });
@@ -131,8 +141,8 @@ export async function openPage(browser, url, { initScript, ...options } = {}) {
             consoleErrors.push({ text: message.text(), url: message.location().url });
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
-    await page.goto(fromFile ? url : url.replace(/\/?$/, "/"));
-    return { context, page, requests, outside, consoleErrors };
+    await page.goto(fromFile ? url : url.replace(/\/?$/, "/"), { waitUntil: hold ? "commit" : "load" });
+    return { context, page, requests, outside, consoleErrors, release };
 }
 
 // Makes WebGL unavailable in the pages of a context (an `initScript`), as in a browser without it.

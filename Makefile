@@ -194,7 +194,8 @@ WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 # The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
 # show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); without its
 # hinting, which halves it (Chromium draws the page the same, pixel for pixel, with or without).
-WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
+# index.html holds it inside its style sheet (web/bundle.mjs puts it there).
+WEB_FONT_SUBSET := $(WEB_CMAKE_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 # The page's files as they are; its scripts are bundled from its modules (web/src) by esbuild,
@@ -234,10 +235,10 @@ web: web-deps build web/node_modules/.package-lock.json
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
 	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
 	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
-	{ echo "DejaVuSansMono.woff2 is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut down to the"; \
-	  echo "characters this page shows. Its licence:"; echo; \
+	{ echo "The page's font (inside index.html) is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut"; \
+	  echo "down to the characters this page shows. Its licence:"; echo; \
 	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
-	node web/bundle.mjs $(WEB_DIR) build/addrmodes
+	node web/bundle.mjs $(WEB_DIR) build/addrmodes $(WEB_FONT_SUBSET)
 	node web/one_file.mjs $(WEB_DIR)
 	node web/compress.mjs $(WEB_DIR)
 

@@ -2,7 +2,7 @@
 // calls it, once the program, xterm.js, the font, the icons and the manifest are there), from the
 // page's modules (web/src) with esbuild and from the native program's title frame:
 //
-//   node web/bundle.mjs build/web build/addrmodes
+//   node web/bundle.mjs build/web build/addrmodes build/web-cmake/DejaVuSansMono.woff2
 //
 // - page.js and theory_text.js, classic scripts (each module's code in one function), as a page
 //   opened from disk must have them: a browser refuses module scripts from a file:// address;
@@ -10,10 +10,12 @@
 //   minified;
 // - the program's glue (addrmodes.js, as Emscripten writes it) minified, its compile hint kept as
 //   its first line;
-// - index.html, from web/index.html, holding inline what comes before any script: the page's
-//   first work (web/src/early.js, minified, with the bytes of the first start's files it
-//   counts), page.css (minified), and the program's title frame as markup (web/title_frame.mjs, from the
-//   native program's own first frame);
+// - index.html, from web/index.html, holding inline what comes before any script: a preload of
+//   each of the first start's files, the page's first work (web/src/early.js, minified, with the
+//   bytes of the first start's files it counts), page.css (minified, the page's font inside it:
+//   asked for as a file, it would share the link with the scripts, and the title frame waits for
+//   it), and the program's title frame as markup (web/title_frame.mjs, from the native program's
+//   own first frame);
 // - sw.js, the service worker (web/src/service_worker.js) with the page's files (PageFiles) and a
 //   version made from their contents, last, once every other file is written.
 import { readFileSync, statSync, writeFileSync } from "node:fs";
@@ -27,10 +29,10 @@ import { titleFrame } from "./title_frame.mjs";
 
 const WebDir = path.dirname(fileURLToPath(import.meta.url));
 
-const [folder, program] = process.argv.slice(2);
-if (!program) {
-    console.error("usage: node web/bundle.mjs FOLDER NATIVE_PROGRAM (the web build and the native program, " +
-                  "e.g. build/web build/addrmodes)");
+const [folder, program, font] = process.argv.slice(2);
+if (!font) {
+    console.error("usage: node web/bundle.mjs FOLDER NATIVE_PROGRAM FONT (the web build, the native program and " +
+                  "the page's font, e.g. build/web build/addrmodes build/web-cmake/DejaVuSansMono.woff2)");
     process.exit(2);
 }
 const inFolder = (name) => path.join(folder, name);
@@ -61,10 +63,15 @@ function inline(code, element) {
 const firstStartBytes = PageFiles.firstStart.reduce((total, name) => total + statSync(inFolder(name)).size, 0);
 const early = await build({ ...bundleOptions("src/early.js", "iife"), write: false,
                             define: { ADDRMODES_FIRST_START_BYTES: String(firstStartBytes) } });
-const style = await transform(readFileSync(path.join(WebDir, "page.css"), "utf8"),
+const fontUrl = `url("${path.basename(font)}")`;
+const css = readFileSync(path.join(WebDir, "page.css"), "utf8");
+if (!css.includes(fontUrl)) throw new Error(`page.css names no ${fontUrl}`);
+const style = await transform(css.replace(fontUrl, `url("data:font/woff2;base64,${readFileSync(font).toString("base64")}")`),
                               { loader: "css", minify: true, charset: "utf8", logLevel: "warning" });
 const frame = await titleFrame(program, folder);
 const Placeholders = {
+    "<!-- build: preloads -->": PageFiles.firstStart.map((name) => `<link rel="preload" href="${name}" as="fetch" crossorigin>`)
+        .join("\n"),
     "<!-- build: early script -->": `<script id="early">\n${inline(early.outputFiles[0].text.trim(), "script")}\n</script>`,
     '<link rel="stylesheet" href="page.css">': `<style data-file="page.css">\n${inline(style.code.trim(), "style")}\n</style>`,
     "<!-- build: title frame style -->": `<style id="title-frame-colours">\n${frame.style}\n</style>`,

@@ -4,8 +4,8 @@
 // web/one_file.mjs makes build/web/addrmodes.html with it.
 //
 // What the file holds, in the order of index.html (the folder's, as web/bundle.mjs writes it):
-// - its <html> marked data-one-file, so that the page's first work (web/src/early.js, inline in
-//   the head as in the folder) asks for nothing;
+// - its <html> marked data-one-file, so that the page's first work (web/src/early.js, inline as in
+//   the folder) asks for nothing;
 // - the style sheets inline (page.css as index.html has it, xterm.css at the end of the head), each
 //   font they name as a data: URL; no manifest and no preloads;
 // - the body as the folder's, the title frame drawn before any script, and after its last script
@@ -15,8 +15,7 @@
 //       by name, each gzip-compressed, then base64;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
-//   (its button "save the page with this text"): index.html, its font, this module and the
-//   licences; and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file
+//   (its button "save the page with this text"): index.html, this module and the licences; and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file
 //   inside, opened with DecompressionStream) and starts on the files the first frame needs;
 // - page.js inline after it;
 // - the licences of what the page carries, in an HTML comment at the end.
@@ -83,8 +82,7 @@ function startUnpacking(embedded) {
 const LoadedByThePage = [...PageFiles.firstStart.filter((name) => name !== "page.js"), ...PageFiles.later];
 // The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
 export const Licences = PageFiles.licences;
-// Kept inside for making the file again: the page and its font (its style sheet names the font
-// beside it).
+// Kept inside for making the file again.
 const KeptForSaving = [...PageFiles.page, ...Licences];
 const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };
 

@@ -1,10 +1,10 @@
-// The page's first work, inline in index.html's head (web/bundle.mjs puts it there), done before
-// any of the page's scripts has arrived:
-// - it asks at once for the first start's files (PageFiles.firstStart: xterm.js, the program's
-//   glue and WebAssembly, page.js), the theory text and the terminal's style sheet, all side by
-//   side, compiles the program as it arrives, runs each script as soon as it is there (page.js,
-//   main.js, waits for the ones it needs), and says in the loading note how many of their bytes
-//   have arrived;
+// The page's first work, inline in index.html after the loading note (web/bundle.mjs puts it
+// there), done before any of the page's scripts has arrived:
+// - it asks for the first start's files (PageFiles.firstStart: xterm.js, the program's glue and
+//   WebAssembly, page.js; index.html's preloads have started them), the theory text and the
+//   terminal's style sheet, all side by side, compiles the program as it arrives, runs each script
+//   as soon as it is there (page.js, main.js, waits for the ones it needs), and says in the
+//   loading note how many of their bytes have arrived;
 // - once the page is parsed and its font is there, it lays the page out as it stays (the
 //   on-screen keys on a touch screen, the controls this browser has, a teacher's text kept from
 //   before) and sizes and places the title frame (index.html's markup of the program's own first
@@ -135,6 +135,7 @@ if (oneFile) {
 
 let titleShown = false;
 let heldKey = null;  // what the terminal would have sent for it
+let forward = null;  // once page.js has taken over: sends a key's bytes to the program
 let chosenText = null;
 const handlers = [];
 const listen = (target, type, handler, options) => {
@@ -151,6 +152,10 @@ function note(id, text) {
 }
 
 function hold(data) {
+    if (data !== null && forward) {
+        forward(data);
+        return true;
+    }
     if (!titleShown || heldKey !== null || data === null) return false;
     heldKey = data;
     note("loading-key", "Клавиша нажата: программа получит её, как только запустится / " +
@@ -158,12 +163,15 @@ function hold(data) {
     return true;
 }
 
-// A key pressed while the keyboard is on the page itself, not on one of its controls.
-listen(window, "keydown", (event) => {
+// A key pressed while the keyboard is on the page itself, not on one of its controls (nor, once
+// there, on the terminal, which takes its keys itself); kept until the terminal has the focus.
+function pageKey(event) {
     const focus = document.activeElement;
-    if (focus && focus !== document.body && !byId("screen-area")?.contains(focus)) return;
+    const onPage = !focus || focus === document.body;
+    if (!onPage && (forward || !byId("screen-area")?.contains(focus))) return;
     if (hold(heldKeyData(event))) event.preventDefault();
-}, true);
+}
+window.addEventListener("keydown", pageKey, true);
 
 // A click on a control that does not work yet does nothing (for good: it is not one of the early
 // handlers).
@@ -238,10 +246,12 @@ function layOut() {
     root.classList.add("laid-out");
 }
 
-// The font (asked for by index.html's preload; its face is known once page.css is parsed).
-const font = () => Promise.race([document.fonts.load(`16px ${FontFamily}`).catch(() => {}),
-                                 new Promise((resolve) => setTimeout(resolve, FontWait))]);
-const laidOut = parsed.then(font).then(() => {
+// The page's font, asked for at once (page.css, in the head, has named its face). Not preloaded
+// by index.html: Chromium holds back the page's first paint, and with it the loading note, for a
+// preloaded font.
+const font = Promise.race([document.fonts.load(`16px ${FontFamily}`).catch(() => {}),
+                           new Promise((resolve) => setTimeout(resolve, FontWait))]);
+const laidOut = parsed.then(() => font).then(() => {
     layOut();
     titleShown = true;
     window.addEventListener("resize", place);
@@ -263,11 +273,17 @@ offerEarlyPage({
     // index.html's last script: the page is parsed (before the one file's own scripts).
     pageParsed: () => parsedDone(),
     // page.js takes over (its terminal is about to open on the title frame): the early handlers
-    // stop; what was pressed (the terminal's bytes, or null) and chosen (a File, or null).
-    handOver() {
+    // stop; what was pressed (the terminal's bytes, or null) and chosen (a File, or null). Keys
+    // pressed from now on until `keysTaken()` go to `send(bytes)` as they come.
+    handOver(send) {
         handedOver = true;
+        forward = send;
         handlers.forEach((remove) => remove());
         window.removeEventListener("resize", place);
         return { key: heldKey, text: chosenText };
+    },
+    // The terminal has the keyboard's focus and takes the keys itself.
+    keysTaken() {
+        window.removeEventListener("keydown", pageKey, true);
     },
 });

@@ -60,11 +60,15 @@ const reader = new ScreenReader(Rows);
 
 // The terminal holds all the program has written, and the program waits or has ended: the
 // frame is complete. The page opens the terminal on the first (main, below).
-let firstFrameDone;
-const firstFrame = new Promise((resolve) => { firstFrameDone = resolve; });
+// The frame the page waits for before it opens the terminal: the first, or the answer to the key
+// pressed over the title frame. { waits, done }: done() once the program has waited for a key
+// more than `waits` times (or has ended, or could not be loaded).
+let awaited = null;
+const frameAfter = (waits) => new Promise((done) => { awaited = { waits, done }; });
+const firstFrame = frameAfter(0);
 function frameComplete() {
     const { run } = program;
-    if (output.pending === 0 && (run.keyWaits > 0 || run.state === "ended")) firstFrameDone();
+    if (awaited && output.pending === 0 && (run.keyWaits > awaited.waits || run.state === "ended")) awaited.done();
 }
 
 // After the terminal has taken in what it was sent: the screen read once for what shows it.
@@ -99,7 +103,7 @@ const program = createProgram({
         write: (bytes) => output.write(bytes),
         complete: screenComplete,
         ended: frameComplete,
-        failed: () => firstFrameDone(),
+        failed: () => awaited?.done(),
         starting: (again) => {
             if (again) terminal.reset();
         },
@@ -188,7 +192,10 @@ function afterFirstFrame(text) {
                       theory: () => theoryFile(), say });
         enableControls();
         if (program.active) terminal.focus();
+        early.keysTaken();
         if (text) ownText.open(text);
+        // The rest once the page is idle: the answer to a key pressed over the title frame first.
+        await new Promise((resolve) => (window.requestIdleCallback ?? setTimeout)(resolve, { timeout: 500 }));
         if (!early.oneFile) useServiceWorker();
         try {
             await settleRenderer();
@@ -214,8 +221,8 @@ function removeTitleFrame() {
 // the page out and xterm.js loads; the terminal is made at its size and placed where the title
 // frame stands, takes in the program's first frame, and only then opens, so that its first
 // drawing (by the DOM renderer, ready soonest) shows that frame over the page's own. A key
-// pressed while the page's title frame showed is the program's first key. The rest of the page's
-// work waits for the frame (afterFirstFrame).
+// pressed while the page's title frame showed is the program's first key: the terminal opens on
+// the program's answer to it. The rest of the page's work waits for the frame (afterFirstFrame).
 async function main() {
     // The screen-reader mode as it was left: the first frame is announced too.
     reader.setMode(storage.get(ScreenReaderKey) === "on", null);
@@ -228,7 +235,15 @@ async function main() {
     output.into(terminal);
     await firstFrame;
 
-    const { key, text } = early.handOver();
+    const encoder = new TextEncoder();
+    const { key, text } = early.handOver((bytes) => program.send(encoder.encode(bytes)));
+    // The key pressed while the page's title frame showed: the program's answer is the terminal's
+    // first drawing.
+    if (key !== null && program.active) {
+        const answer = frameAfter(program.run.keyWaits);
+        program.send(encoder.encode(key));
+        await answer;
+    }
     removeTitleFrame();
     terminal.open(terminalElement);
     // The moment the terminal opens on the first frame, for measures of what came before it.
@@ -237,7 +252,6 @@ async function main() {
     terminal.attachCustomKeyEventHandler((event) => !browserKey(event, () => terminal.hasSelection()));
     reader.attach(terminalElement);
     showTerminal(terminal);
-    if (key !== null) program.send(new TextEncoder().encode(key));
     afterFirstFrame(text);
     await started;
 }

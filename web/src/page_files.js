@@ -10,8 +10,8 @@ import { earlyPage, embeddedFiles } from "./globals.js";
 // The folder holds besides only the one file (addrmodes.html), the service worker (sw.js) and the
 // compressed copies of its files (NAME.gz, NAME.br).
 export const PageFiles = {
-    // The page and what its first frame needs: its font (the style sheet is inside index.html).
-    page: ["index.html", "DejaVuSansMono.woff2"],
+    // The page, with its style sheet and its font inside.
+    page: ["index.html"],
     // The first start's scripts and the program, asked for together as the page starts (the note
     // over the title frame counts their bytes), and the terminal's style sheet.
     firstStart: ["xterm.js", "addrmodes.js", "addrmodes.wasm", "page.js"],

@@ -188,10 +188,12 @@ describe("the page as it loads", () => {
         const html = readFileSync(path.join(WebDir, "index.html"), "utf8");
         assert.doesNotMatch(html, /<script[^>]*\ssrc=/i);
         assert.doesNotMatch(html, /<link[^>]+rel="stylesheet"/i);
-        // Its own scripts: the first work in the head, and the line that says the page is parsed.
+        // Its own scripts: the first work, after the loading note and before the page, and the line
+        // that says the page is parsed.
         const scripts = [...html.matchAll(/<script([^>]*)>/g)].map(([, attributes]) => attributes.trim());
         assert.deepEqual(scripts, ['id="early"', ""]);
-        assert.ok(html.indexOf('<script id="early">') < html.indexOf("</head>"));
+        assert.ok(html.indexOf('<div id="loading"') < html.indexOf('<script id="early">'));
+        assert.ok(html.indexOf('<script id="early">') < html.indexOf("<main>"));
         assert.ok(html.indexOf("addrmodesEarly.pageParsed()") > html.indexOf("</main>"));
     });
 });

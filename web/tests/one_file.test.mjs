@@ -11,7 +11,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { expectScreen } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
-         WebDir } from "./support.mjs";
+         pageFont, WebDir } from "./support.mjs";
 
 const OneFile = path.join(WebDir, "addrmodes.html");
 if (!existsSync(OneFile)) throw new Error(`no ${OneFile}: run make web first`);
@@ -74,7 +74,7 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     };
     // With what a page needs to make this file again with another theory text.
     assert.deepEqual(Object.keys(embedded.files).sort(), [
-        "DejaVu-LICENSE.txt", "DejaVuSansMono.woff2", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
+        "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
         "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
@@ -82,8 +82,8 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
         assert.deepEqual(gunzipSync(gzipped), folderFile(name), name);
     }
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
-    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
-    assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
+    const font = pageFont().bytes.toString("base64");
+    assert.ok(html.includes(`data:font/woff2;base64,${font}`), "the font inside");
     // With the licences of what it carries, as the folder has them beside the page.
     for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];

@@ -10,7 +10,7 @@ import path from "node:path";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import { Expectations, expectScreen as expectCells, playRun } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
-         SourceDir, waitForProgram, WebDir, withWebgl } from "./support.mjs";
+         pageFont, SourceDir, waitForProgram, WebDir, withWebgl } from "./support.mjs";
 import { cmapCodePoints } from "./font.mjs";
 import { screenGlyphs } from "../font_glyphs.mjs";
 import { decodePng } from "./png.mjs";
@@ -161,7 +161,7 @@ describe("the page", () => {
             // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened;
             // the WebGL renderer not at all where WebGL is drawn in software, as in the tests'
             // Chromium, without a GPU.
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addrmodes.js", "/addrmodes.wasm",
+            assert.deepEqual(fetched, ["/", "/addrmodes.js", "/addrmodes.wasm",
                                        "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
             const { renderer, rendererChoice: choice } = await page.evaluate(() => ({
                 renderer: window.addrmodesPage.renderer, rendererChoice: window.addrmodesPage.rendererChoice }));
@@ -192,7 +192,7 @@ describe("the page", () => {
             assert.notEqual(firstFrame, null, "no mark of the first frame");
             const before = requests.filter(([, start]) => start < firstFrame);
             const names = before.map(([name]) => name);
-            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
+            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/page.js"]) assert.ok(names.includes(needed), needed);
             const webgl = requests.filter(([name]) => name === "/addon-webgl.js");
             assert.equal(webgl.length, 1, names.join(" "));
             assert.ok(webgl[0][1] >= firstFrame, `addon-webgl.js asked for at ${webgl[0][1]} ms, the first frame at ${firstFrame} ms`);
@@ -256,7 +256,7 @@ describe("the page", () => {
         // The console sends each screen byte as its glyph of the code page 866 table.
         const glyphs = screenGlyphs(readFileSync(path.join(SourceDir, "console", "cp866.h"), "utf8"));
         assert.equal(glyphs.length, 256);
-        const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2"));
+        const font = pageFont().bytes;
         const covered = cmapCodePoints(font);
         assert.deepEqual(glyphs.filter((ch) => !covered(ch.codePointAt(0))), []);
         // The page's labels, and the status line's messages, in the same font.

@@ -2,7 +2,7 @@
 // (the one on PATH, or $CHROMIUM) driven by playwright-core with every request outside the
 // server's origin refused, and readers for the page's terminal and its title frame.
 import { createServer } from "node:http";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { readFile, stat } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -30,6 +30,15 @@ const ContentTypes = {
 // The compressed copies a server may send for a file (NAME.br, NAME.gz, as make web writes them),
 // in the order it prefers them, by the Accept-Encoding that names them.
 const Encodings = [["br", ".br"], ["gzip", ".gz"]];
+
+// The page's font, as page.css holds it inside index.html (in `folder`, the web build):
+// { type, bytes }.
+export function pageFont(folder = WebDir) {
+    const html = readFileSync(path.join(folder, "index.html"), "utf8");
+    const match = /url\(["']?data:(font\/[a-z0-9]+);base64,([A-Za-z0-9+/=]+)/.exec(html);
+    if (!match) throw new Error("index.html holds no font");
+    return { type: match[1], bytes: Buffer.from(match[2], "base64") };
+}
 
 // Serves `root` on 127.0.0.1 at a free port; the names in `hidden` answer 404 as if absent. With
 // `compressed`, a file's compressed copy beside it is sent where the browser takes it, as nginx's

@@ -49,6 +49,12 @@ async function visit(origin, context) {
     return { context, page, errors };
 }
 
+// The network gone: the server too, not only the browser's link.
+async function goOffline(server, context) {
+    await server.close();
+    await context.setOffline(true);
+}
+
 // The text of row `row` (1-based) of the page's terminal.
 const rowText = (page, row) => page.evaluate((y) => window.term.buffer.active.getLine(y - 1).translateToString(), row);
 
@@ -64,8 +70,7 @@ describe("after one visit", () => {
         const { server } = await servedCopy();
         const { context, page, errors } = await visit(server.origin);
         try {
-            await server.close();
-            await context.setOffline(true);
+            await goOffline(server, context);
             const demonstrations = Expectations.runs.filter((run) => run.theory_file && / addressing/.test(run.name));
             assert.equal(demonstrations.length, 5);
             for (const run of demonstrations) {
@@ -85,10 +90,7 @@ describe("after one visit", () => {
         try {
             writeFileSync(path.join(folder, "wm.h"), theoryWith("  Новый текст учителя"));
             for (const offline of [false, true]) {
-                if (offline) {
-                    await server.close();
-                    await context.setOffline(true);
-                }
+                if (offline) await goOffline(server, context);
                 await page.reload();
                 await waitForProgram(page, 0);
                 const waits = await page.evaluate(() => window.addrmodesPage.keyWaits);

@@ -26,7 +26,7 @@ import { makeStorage, ownTextKey } from "./storage.js";
 // The bytes of the first start's files as the build wrote them (web/bundle.mjs).
 /* global ADDRMODES_FIRST_START_BYTES */
 const FirstStartBytes = ADDRMODES_FIRST_START_BYTES;
-// The marks of the moments the title frame is shown and the page hands over, for measures.
+// The mark of the moment the title frame has been painted, for measures.
 const TitleFrameMark = "addrmodes: title frame shown";
 // How long the title frame waits for the page's font before it is laid out without it.
 const FontWait = 3000;
@@ -128,7 +128,13 @@ if (oneFile) {
         link.onload = link.onerror = resolve;
         document.head.append(link);
     });
-    for (const request of [program, theory, ...scripts.values()]) request.catch(() => {});
+    theory.catch(() => {});
+    // What could not be loaded is said over the title frame (page.js, which would say it, may be
+    // what is missing).
+    for (const [name, request] of [...scripts, ["addrmodes.wasm", program]]) {
+        request.catch((error) => parsed.then(() =>
+            note("loading-error", `Не загрузилось / Could not be loaded: ${name} (${error.message})`)));
+    }
 }
 
 // ---- What is pressed and chosen before the program is ready.
@@ -137,10 +143,12 @@ let titleShown = false;
 let heldKey = null;  // what the terminal would have sent for it
 let forward = null;  // once page.js has taken over: sends a key's bytes to the program
 let chosenText = null;
-const handlers = [];
-const listen = (target, type, handler, options) => {
+// The early handlers: those of the keys, until the terminal takes the keys; the others, until
+// page.js takes over.
+const handlers = { keys: [], others: [] };
+const listen = (group, target, type, handler, options) => {
     target.addEventListener(type, handler, options);
-    handlers.push(() => target.removeEventListener(type, handler, options));
+    handlers[group].push(() => target.removeEventListener(type, handler, options));
 };
 
 function note(id, text) {
@@ -164,14 +172,13 @@ function hold(data) {
 }
 
 // A key pressed while the keyboard is on the page itself, not on one of its controls (nor, once
-// there, on the terminal, which takes its keys itself); kept until the terminal has the focus.
-function pageKey(event) {
+// there, on the terminal, which takes its keys itself).
+listen("keys", window, "keydown", (event) => {
     const focus = document.activeElement;
     const onPage = !focus || focus === document.body;
     if (!onPage && (forward || !byId("screen-area")?.contains(focus))) return;
     if (hold(heldKeyData(event))) event.preventDefault();
-}
-window.addEventListener("keydown", pageKey, true);
+}, true);
 
 // A click on a control that does not work yet does nothing (for good: it is not one of the early
 // handlers).
@@ -191,21 +198,21 @@ function choose(file) {
 
 function listenOnThePage() {
     const textFile = byId("text-file");
-    listen(byId("open-text"), "click", () => textFile.click());
-    listen(textFile, "change", () => {
+    listen("others", byId("open-text"), "click", () => textFile.click());
+    listen("others", textFile, "change", () => {
         choose(textFile.files[0]);
         textFile.value = "";
     });
-    listen(document, "dragover", (event) => {
+    listen("others", document, "dragover", (event) => {
         if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
     });
-    listen(document, "drop", (event) => {
+    listen("others", document, "drop", (event) => {
         event.preventDefault();
         choose(event.dataTransfer?.files[0]);
     });
     for (const button of byId("touch-keys").querySelectorAll("button[data-key]")) {
-        listen(button, "pointerdown", (event) => event.preventDefault());
-        listen(button, "click", () => hold(keyData(button.dataset.key, false)));
+        listen("keys", button, "pointerdown", (event) => event.preventDefault());
+        listen("keys", button, "click", () => hold(keyData(button.dataset.key, false)));
     }
     setUpPanels();
 }
@@ -278,12 +285,12 @@ offerEarlyPage({
     handOver(send) {
         handedOver = true;
         forward = send;
-        handlers.forEach((remove) => remove());
+        handlers.others.forEach((remove) => remove());
         window.removeEventListener("resize", place);
         return { key: heldKey, text: chosenText };
     },
-    // The terminal has the keyboard's focus and takes the keys itself.
+    // The terminal has the keyboard's focus and takes the keys itself, the on-screen keys theirs.
     keysTaken() {
-        window.removeEventListener("keydown", pageKey, true);
+        handlers.keys.forEach((remove) => remove());
     },
 });

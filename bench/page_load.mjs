@@ -3,8 +3,8 @@
 // what the first frame moved; then, served, on the slow links and the slow processor of Chromium's
 // throttling, when the page's own title frame shows, when its loading note does and when the
 // program has answered a key pressed over the title frame, beside the floor's first frame; and the
-// time a menu key takes to paint beside the floor's, with the longest main-thread task after the
-// first frame. web/tools/first_frame.mjs and web/tools/page_conditions.mjs measure (the first the
+// time a menu key takes to paint beside the floor's, with the main-thread tasks of 50 ms or more
+// after the first frame. web/tools/first_frame.mjs and web/tools/page_conditions.mjs measure (the first the
 // same code as web/tools/load_time.mjs); this prints their lines and appends the figures to the
 // summary file named by ADDRMODES_BENCH_SUMMARY, as bench/summary.h describes.
 //
@@ -72,5 +72,7 @@ for (const { condition, page, floor } of conditions) {
 for (const { condition, page, floor } of keys) {
     addSummary(`page, menu key painted, DOM renderer, ${condition.name} (median of ${page.times.length})`,
                median(page.times), "ms", 1, median(floor.times));
-    addSummary(`page, longest main-thread task after the first frame, ${condition.name}`, page.longest, "ms", 0, floor.longest);
+    addSummary(`page, main-thread tasks of 50 ms or more after the first frame, ${condition.name} (${loads} loads)`,
+               page.long.length, "tasks", 0, floor.long.length);
+    if (page.long.length) addSummary(`page, the longest of them, ${condition.name}`, Math.max(...page.long), "ms", 0);
 }

@@ -27,8 +27,10 @@ import { say } from "./status.js";
 import { makeStorage, RendererKey, ScreenReaderKey } from "./storage.js";
 import { chooseRenderer, makeTerminal, paintTime, useWebgl, webglRendererName } from "./terminal.js";
 
-// The performance mark of the moment the terminal opens on the program's first frame.
+// The performance marks of the moments the terminal opens on the program's first frame and has
+// painted it.
 const FirstFrameMark = "addrmodes: first frame";
+const FirstFramePaintedMark = "addrmodes: first frame painted";
 
 const screenArea = document.getElementById("screen-area");
 const terminalElement = document.getElementById("terminal");
@@ -213,6 +215,8 @@ function removeTitleFrame() {
     const drawn = terminal.onRender(() => {
         drawn.dispose();
         document.getElementById("title-frame")?.remove();
+        // After this frame's paint.
+        setTimeout(() => performance.mark(FirstFramePaintedMark));
     });
 }
 

@@ -10,7 +10,8 @@
 // showed was there (the animation frame that first sees theory page 1 drawn); of the floor: its
 // first frame (as first_frame.mjs reads it). All in milliseconds from the start of navigation.
 // Per key: from the key's keydown to the end of the paint of the frame that shows the answer.
-// And the longest task on the page's main thread after its first frame (the Long Tasks API).
+// And the tasks of 50 ms or more on the page's main thread once its first frame is painted (the
+// Long Tasks API, which reports no shorter ones).
 //
 //   import { Conditions, compareConditions, compareKeyPaint } from "./page_conditions.mjs";
 import { Ready, inRounds, median } from "./first_frame.mjs";
@@ -124,13 +125,14 @@ function armKeyPaint(kind) {
 }
 
 // A page at the menu (the page's program, or the floor's keys.html), throttled as `condition` says
-// once there; `presses` menu keys (down and up in turn), each timed. Returns { times, longest }:
-// the key times and the longest main-thread task after the first frame.
+// from its start; `presses` menu keys (down and up in turn), each timed. Returns { times, long }:
+// the key times and the durations of the main-thread tasks of 50 ms or more after the first frame
+// (through the page's work after it, the menu reached and the keys).
 async function keyPaints(browser, url, kind, condition, presses, viewport) {
-    const { context, page, session } = await throttledPage(browser, {}, viewport);
+    const { context, page } = await throttledPage(browser, condition, viewport);
     try {
         await page.goto(url);
-        let firstFrame;
+        let painted;
         if (kind === "page") {
             await page.waitForFunction(() => window.addrmodesPage?.settled && window.addrmodesPage.keyWaits > 0,
                                        null, { timeout: 60000 });
@@ -140,21 +142,19 @@ async function keyPaints(browser, url, kind, condition, presses, viewport) {
             }
             const renderer = await page.evaluate(() => window.addrmodesPage.renderer);
             if (renderer !== "dom") throw new Error(`the page draws with the ${renderer} renderer, not the DOM renderer`);
-            firstFrame = await mark(page, "addrmodes: first frame");
+            painted = await mark(page, "addrmodes: first frame painted");
         } else {
-            await page.waitForFunction(Ready.floor, null, { timeout: 60000 });
-            firstFrame = await page.evaluate(() => window.floorFrameWritten);
+            painted = await (await page.waitForFunction(() => window.floorFramePainted, null, { timeout: 60000 })).jsonValue();
         }
-        if (condition.cpu) await session.send("Emulation.setCPUThrottlingRate", { rate: condition.cpu });
         const times = [];
         for (let k = 0; k < presses; k++) {
             await page.evaluate(armKeyPaint, kind);
             await page.keyboard.press(k % 2 === 0 ? "ArrowDown" : "ArrowUp");
             times.push(await page.evaluate(() => window.keyPainted));
         }
-        const longest = await page.evaluate((after) => Math.max(0, ...window.longTasks
-            .filter(([start]) => start >= after).map(([, duration]) => duration)), firstFrame);
-        return { times, longest };
+        const long = await page.evaluate((after) => window.longTasks
+            .filter(([start]) => start >= after).map(([, duration]) => duration), painted);
+        return { times, long };
     } finally {
         await context.close();
     }
@@ -163,20 +163,23 @@ async function keyPaints(browser, url, kind, condition, presses, viewport) {
 // The time a menu key takes to paint in the page (with the DOM renderer, the one the page keeps
 // without a GPU) beside the floor (bare xterm.js writing the program's own answer), unthrottled and
 // with the processor 4x slower: `loads` fresh loads of each, `presses` keys in each. Returns a row
-// per condition: { condition, page: { times, longest }, floor: { times, longest } }.
+// per condition: { condition, page: { times, long }, floor: { times, long } } (`long`, every long
+// task after a first frame, of all the loads).
 export async function compareKeyPaint({ browser, pages, loads, presses = 10, viewport, log = () => {} }) {
     const rows = [];
     for (const condition of [{ name: "unthrottled" }, { name: "CPU 4x slower", cpu: 4 }]) {
-        const row = { condition, page: { times: [], longest: 0 }, floor: { times: [], longest: 0 } };
+        const row = { condition, page: { times: [], long: [] }, floor: { times: [], long: [] } };
         const urls = { page: pages.addresses.plain.page, floor: pages.addresses.keys };
         await inRounds(["page", "floor"], loads, async (kind, round, counted) => {
             const result = await keyPaints(browser, urls[kind], kind, condition, presses, viewport);
             if (!counted) return;
             row[kind].times.push(...result.times);
-            row[kind].longest = Math.max(row[kind].longest, result.longest);
+            row[kind].long.push(...result.long);
         });
+        const longest = (long) => (long.length ? `${long.length}, the longest ${Math.max(...long).toFixed(0)} ms` : "none");
         log(`menu key, ${condition.name}: page ${median(row.page.times).toFixed(1)} ms, floor ` +
-            `${median(row.floor.times).toFixed(1)} ms`);
+            `${median(row.floor.times).toFixed(1)} ms; tasks of 50 ms or more after the first frame: page ` +
+            `${longest(row.page.long)}, floor ${longest(row.floor.long)}`);
         rows.push(row);
     }
     return rows;

@@ -30,6 +30,10 @@
 // Exit code when the terminal's input ends (the emulator was closed): as for SIGHUP.
 inline constexpr int EndOfInputExitCode = 129;
 
+// Work between waits looks at what is typed this often: a look costs a system call, and a block of
+// a huge theory file is read in microseconds.
+inline constexpr long long LookBetweenWaitsMs = 10;
+
 // What a wait of the transport found.
 struct TerminalEvent {
     enum class Kind : std::uint8_t {
@@ -54,8 +58,9 @@ struct TerminalSize {
 // The line beneath the core.
 class Transport {
   public:
-    // Writes all of `bytes`. False when it gave up before the end: the terminal is gone, or the
-    // process is to end or stop and must not wait for a terminal that does not read.
+    // Writes all of `bytes`. False when it gave up before the end: the terminal is gone, the
+    // process is to end or stop and must not wait for a terminal that does not read, or input came
+    // while the terminal took nothing, for the core to read first (a Ctrl+C typed as a byte).
     virtual bool write_bytes(std::string_view bytes) = 0;
     // Reads what has arrived, up to `capacity` bytes; called after a wait said Input.
     // Returns the count; 0 when nothing came after all; negative when the input has ended.
@@ -87,8 +92,10 @@ class Transport {
 // nothing.
 class TerminalHooks {
   public:
-    // The terminal's input mode for the program (raw input).
-    virtual void take_terminal() {}
+    // The terminal's input mode for the program (raw input). False when an end came while the
+    // terminal was waited for (a job in the background waits to be brought to the foreground): it
+    // is the next event, and the terminal has not been taken.
+    virtual bool take_terminal() { return true; }
     // The terminal's own settings back; the restore sequence has just been written.
     virtual void give_terminal_back() {}
     // The terminal's size now.
@@ -96,8 +103,9 @@ class TerminalHooks {
     // Stops the process until it is continued; the terminal has been given back. False when an
     // end came meanwhile: it is the next event, and the terminal must not be taken again.
     virtual bool stop_process() { return true; }
-    // The way out begins, before anything of it is written. Returns whether the terminal is this
-    // process's to leave as the program leaves it (false for a job in the background).
+    // The way out, or into a stop, begins, before anything of it is written. Returns whether the
+    // terminal is this process's to leave as the program leaves it (false for a job in the
+    // background that must not touch the terminal from there).
     virtual bool leaving() { return true; }
     // Ends the process; everything there was to write (`report` too) has been written, and the
     // terminal given back where it was ours. `note`: a line for standard error, or empty.
@@ -118,7 +126,7 @@ class TerminalCore {
     TerminalCore& operator=(const TerminalCore&) = delete;
 
     // Takes the terminal for the program (again), at its size now: everything is drawn afresh at
-    // the next present.
+    // the next present. Not where an end came while the terminal was waited for.
     void take_terminal();
     // The restore sequence, then the terminal's own settings. `clear`: as the terminal was found,
     // cleared with the cursor at the top-left; else the picture stays.
@@ -128,15 +136,17 @@ class TerminalCore {
     // True when a key can be read without waiting, or a break has come. Never blocks; the
     // events that have come meanwhile are acted on.
     bool key_available(const ScreenModel& model);
-    // Called when no key waits: a key begun and not finished (a lone ESC still within its delay)
-    // is decided at once, as the delay would decide it, so that it counts as waiting.
-    void decide_pending_key();
+    // Called when no key waits: a key begun and not finished (a lone ESC, a sequence cut short)
+    // gets what is left of its delay for the rest of its bytes, as the wait for a key would give
+    // it, so that it then counts as waiting, whole (a break may come instead).
+    void finish_pending_key(const ScreenModel& model);
     // Presents `model`, then waits for the next key; none when a break comes instead.
     std::optional<Key> next_key(const ScreenModel& model);
     void bell() { ++pending_bells_; }
     // Called now and then while the program works a long time without waiting for a key (a huge
-    // theory file): acts on what must not wait for the next key, such as an end signal.
-    void between_waits(const ScreenModel& model) { attend(model); }
+    // theory file): acts on what must not wait for the next key, an end signal, and, looked at
+    // every LookBetweenWaitsMs, the keys typed (a Ctrl+C among them breaks).
+    void between_waits(const ScreenModel& model);
     // Waits until `fd` (a file that may block, such as a pipe) can be read without blocking, acting
     // meanwhile on the events and on the keys typed, as the wait for a key does; true also when a
     // break comes. False when the transport cannot wait for a file: the caller waits for the file
@@ -174,6 +184,9 @@ class TerminalCore {
     // keys typed meanwhile are dropped (Ctrl+C still breaks).
     bool notice_stands() const;
     void drop_unseen_keys();
+    // Presents, then one wait of the transport: until something happens, or, for a key begun,
+    // what is left of its delay.
+    void wait_once(const ScreenModel& model);
     void take_input(const ScreenModel& model);
     void decide_now();
     void resolve_stale_escape();
@@ -190,4 +203,5 @@ class TerminalCore {
     KeyDecoder decoder_{};
     KeyQueue keys_{};
     long long last_byte_ms_ = 0;
+    long long last_look_ms_ = -LookBetweenWaitsMs;  // the first call looks
 };

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,14 +58,6 @@ std::string terminal_path(pid_t pid) {
     std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
     ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-}
-
-// The system call the process is blocked in (/proc/<pid>/syscall), or -1.
-long blocked_in(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    file >> call;
-    return file ? call : -1;
 }
 
 // Read system calls the process has made so far (/proc/<pid>/io).
@@ -341,36 +332,46 @@ TEST(TooSmall, KeysTypedAtTheNoticeAreDroppedAndTheScreenComesBackAsLeft) {
 // ---- A terminal that stops reading ----------------------------------------------------------
 
 // Repaints the menu by resizing the terminal, without reading a byte of it, until the program is
-// blocked in a write. False if it never blocks.
+// blocked in a write: once the terminal's buffer is full (the kernel may still take one write
+// past its limit), two more repaints are asked for, and the buffer is still full after them. The
+// program then waits with a frame it cannot write: in write(), or, where it reads Ctrl+C as a
+// byte, in the wait for room beside its input. False if it never blocks.
 bool block_in_write(PtyTerminal& t) {
     for (int attempt = 0; attempt < 2000; ++attempt) {
         t.resize(attempt % 2 == 0 ? 81 : 80, 25);
         std::this_thread::sleep_for(5ms);
-        if (blocked_in(t.pid()) == SYS_write) {
-            // Still in the same write a while later: the terminal's buffer is full.
-            std::this_thread::sleep_for(100ms);
-            if (blocked_in(t.pid()) == SYS_write) return true;
+        if (!t.output_blocked()) continue;
+        for (int more = 1; more <= 2; ++more) {
+            t.resize((attempt + more) % 2 == 0 ? 81 : 80, 25);
+            std::this_thread::sleep_for(50ms);
         }
+        if (t.output_blocked()) return true;
     }
     return false;
 }
 
 struct BlockedCase {
     const char* name;
-    int signal;
-    int exit_code;  // -1: the process stops instead
+    int signal;                         // sent to the process, or 0
+    const char* typed;                  // typed on the terminal, or nullptr
+    int exit_code;                      // -1: the process stops instead
+    unsigned char interrupt_key = 003;  // the terminal's intr character; 0: none
 };
 
 class BlockedOutput : public ::testing::TestWithParam<BlockedCase> {};
 
 // Ctrl+C and Ctrl+Z sent as signals act within a second although the terminal does not read, as
-// SIGTERM does: the terminal's settings given back, what could not be written dropped.
+// SIGTERM does, and so does Ctrl+C typed as a byte: the terminal's settings given back, what could
+// not be written dropped.
 TEST_P(BlockedOutput, TheSignalActsAtOnceAndTheTerminalIsGivenBack) {
     const BlockedCase& c = GetParam();
-    PtyTerminal t{program_options()};
+    PtyOptions options = program_options();
+    options.interrupt_key = c.interrupt_key;
+    PtyTerminal t{options};
     ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
     ASSERT_TRUE(block_in_write(t)) << "the program never blocked in a write";
-    t.signal(c.signal);
+    if (c.signal != 0) t.signal(c.signal);
+    if (c.typed != nullptr) t.send(c.typed);
     if (c.exit_code >= 0) {
         ASSERT_TRUE(within(3s, [&] { return !t.running(); })) << "still running";
         EXPECT_EQ(t.wait_exit(), c.exit_code);
@@ -381,9 +382,10 @@ TEST_P(BlockedOutput, TheSignalActsAtOnceAndTheTerminalIsGivenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
-                         ::testing::Values(BlockedCase{"CtrlC", SIGINT, 255},
-                                           BlockedCase{"Sigterm", SIGTERM, 143},
-                                           BlockedCase{"CtrlZ", SIGTSTP, -1}),
+                         ::testing::Values(BlockedCase{"CtrlC", SIGINT, nullptr, 255},
+                                           BlockedCase{"CtrlCAsAByte", 0, "\x03", 255, 0},
+                                           BlockedCase{"Sigterm", SIGTERM, nullptr, 143},
+                                           BlockedCase{"CtrlZ", SIGTSTP, nullptr, -1}),
                          named_cases::CaseName());
 
 struct EndCase {

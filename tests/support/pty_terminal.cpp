@@ -243,10 +243,12 @@ PtyProcess start_on_pty(const PtyOptions& options) {
 
             if (setsid() < 0) child_fail(report[1], 3);
             // Opened by a session leader without O_NOCTTY: becomes the controlling terminal.
-            int fd = open(slave_path.c_str(), O_RDWR);
+            int fd =
+                open(slave_path.c_str(), O_RDWR | (options.controlling_terminal ? 0 : O_NOCTTY));
             if (fd < 0) child_fail(report[1], 3);
 #ifdef TIOCSCTTY
-            if (ioctl(fd, TIOCSCTTY, 0) != 0) child_fail(report[1], 3);
+            if (options.controlling_terminal && ioctl(fd, TIOCSCTTY, 0) != 0)
+                child_fail(report[1], 3);
 #endif
             for (int target = 0; target < 3; ++target)
                 if (dup2(fd, target) < 0) child_fail(report[1], 3);
@@ -526,6 +528,11 @@ bool PtyTerminal::running() {
 
 void PtyTerminal::signal(int sig) {
     if (pid_ > 0 && !exit_code_) kill(pid_, sig);
+}
+
+bool PtyTerminal::output_blocked() const {
+    pollfd p{slave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 std::string PtyTerminal::terminal_settings() {

@@ -73,7 +73,10 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
     TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override { return clock_ms_; }
 
-    void take_terminal() override { ++taken; }
+    bool take_terminal() override {
+        ++taken;
+        return true;
+    }
     void give_terminal_back() override { ++given_back; }
     TerminalSize terminal_size() override { return size_; }
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,

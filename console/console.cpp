@@ -298,6 +298,9 @@ void set_end_note(std::string_view line) {
 std::string_view end_note() {
     return EndNote;
 }
+int end_note_columns() {
+    return Core != nullptr ? Core->note_columns() : 0;
+}
 
 void ctrl_break() {
     Screen.scan_code_pending = false;

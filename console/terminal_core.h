@@ -107,6 +107,9 @@ class TerminalHooks {
     // terminal is this process's to leave as the program leaves it (false for a job in the
     // background that must not touch the terminal from there).
     virtual bool leaving() { return true; }
+    // The columns a note for standard error may take: those of the terminal it shows on; 0 where
+    // it goes elsewhere (a file), or is not shown.
+    virtual int note_columns() { return 0; }
     // Ends the process; everything there was to write (`report` too) has been written, and the
     // terminal given back where it was ours. `note`: a line for standard error, or empty.
     [[noreturn]] virtual void end_process(int exit_code, ProcessEnd how, std::string_view report,
@@ -152,6 +155,8 @@ class TerminalCore {
     // break comes. False when the transport cannot wait for a file: the caller waits for the file
     // alone then.
     bool wait_readable(int fd, const ScreenModel& model);
+    // See TerminalHooks::note_columns.
+    int note_columns() { return hooks_.note_columns(); }
     // Ctrl+C has come: typed (the decoder read it) or signalled (interrupt()).
     bool break_requested() const { return keys_.break_typed || Interrupted != 0; }
     // Forgets the break, then discards every key that waits and every byte already typed (a Ctrl+C

@@ -247,6 +247,14 @@ TerminalSize TerminalDevice::terminal_size() {
     return {ScreenWidth, ScreenHeight};
 }
 
+// Standard error on a terminal that cannot tell its width: as wide as the screen.
+int TerminalDevice::note_columns() {
+    if (!isatty(STDERR_FILENO)) return 0;
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return ScreenWidth;
+}
+
 // Stopped within the budget of the way out, which the suspend's writes had (see leaving).
 bool TerminalDevice::stop_process() {
     write_deadline_ms_ = 0;

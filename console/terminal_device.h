@@ -65,6 +65,7 @@ class TerminalDevice final : private Transport, private TerminalHooks {
     TerminalSize terminal_size() override;
     bool stop_process() override;
     bool leaving() override;
+    int note_columns() override;
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
                                   std::string_view note) override;
 

@@ -176,10 +176,11 @@ void TerminalCore::finish_pending_key(const ScreenModel& model) {
     }
 }
 
-// The terminal is looked at as a wait would look, once every LookBetweenWaitsMs: the clock costs
-// no system call, the look does.
+// The terminal is looked at as a wait would look, once every LookBetweenWaitsMs.
 void TerminalCore::between_waits(const ScreenModel& model) {
     attend(model);
+    if (++calls_since_clock_ < LookClockCalls) return;
+    calls_since_clock_ = 0;
     long long now = transport_.now_ms();
     if (now - last_look_ms_ < LookBetweenWaitsMs) return;
     last_look_ms_ = now;

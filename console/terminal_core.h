@@ -31,8 +31,10 @@
 inline constexpr int EndOfInputExitCode = 129;
 
 // Work between waits looks at what is typed this often: a look costs a system call, and a block of
-// a huge theory file is read in microseconds.
+// a huge theory file is read in microseconds. The clock is read at every LookClockCalls-th call
+// only: at every block it would cost the reading of a huge line half a per cent.
 inline constexpr long long LookBetweenWaitsMs = 10;
+inline constexpr int LookClockCalls = 16;
 
 // What a wait of the transport found.
 struct TerminalEvent {
@@ -208,5 +210,7 @@ class TerminalCore {
     KeyDecoder decoder_{};
     KeyQueue keys_{};
     long long last_byte_ms_ = 0;
-    long long last_look_ms_ = -LookBetweenWaitsMs;  // the first call looks
+    // The first call looks.
+    long long last_look_ms_ = -LookBetweenWaitsMs;
+    int calls_since_clock_ = LookClockCalls - 1;
 };

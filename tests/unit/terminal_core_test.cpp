@@ -336,7 +336,13 @@ TEST(TerminalCoreBreak, CtrlCTypedWhileTheProgramWorksBreaksAtTheNextLook) {
         poll_interrupts();
     EXPECT_EQ(t.timeouts, std::vector<int>{0}) << "looks within one interval";
     t.clock_ = LookBetweenWaitsMs;
-    EXPECT_EQ(exit_code_of([] { poll_interrupts(); }), 255);
+    static int blocks = 0;
+    EXPECT_EQ(exit_code_of([] {
+                  for (blocks = 1;; ++blocks)
+                      poll_interrupts();
+              }),
+              255);
+    EXPECT_LE(blocks, LookClockCalls);
     EXPECT_TRUE(t.output.find("^C") != std::string::npos) << t.output;
 }
 

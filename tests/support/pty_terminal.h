@@ -67,6 +67,10 @@ PtyProcess start_on_pty(const PtyOptions& options);
 // pass it as PtyOptions::working_directory.
 std::string addrmodes_binary_directory();
 
+// The fields of /proc/<pid>/stat after the command name, from field 3 (the state) on, as proc(5)
+// numbers them: field n is element n - 3. Empty when there is no such process.
+std::vector<std::string> process_stat(pid_t pid);
+
 class PtyTerminal {
   public:
     // The program started by start_on_pty (see initial_terminal_settings for the mode).

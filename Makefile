@@ -30,7 +30,7 @@ endef
 
 .PHONY: help build build-deps run install uninstall deb rpm rpm-deps test deps test-gcc test-clang \
   test-sanitize test-fuzz fuzz fuzz-build bench bench-deps bench-web clean web test-web \
-  test-web-units web-deps test-web-deps
+  test-web-units web-deps test-web-deps scorm
 
 define help_text
 make run            build build/addrmodes and start it in build/, beside its wm.h
@@ -51,6 +51,7 @@ make rpm            build/addrmodes-<version>-1.<arch>.rpm with rpmbuild
 make rpm-deps       install (or name) the packages that make rpm needs
 make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
 make web-deps       install (or name) the packages that make web needs
+make scorm          build/addrmodes-scorm12.zip: the page as a SCORM 1.2 package for a course
 make test-web       the web page's tests: its pure parts in Node.js, and the page in Chromium
 make test-web-units the web page's pure parts alone, in Node.js (no build, no browser)
 make test-web-deps  install (or name) the packages that make test-web needs
@@ -255,6 +256,14 @@ web: web-deps web/node_modules/.package-lock.json
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund
 
+# The page as a SCORM 1.2 package, the activity a learning system (Moodle, ...) tracks: the files
+# of the page's folder and an imsmanifest.xml, zipped by fflate (pinned in web/package-lock.json);
+# web/src/scorm_package.js says what it holds.
+SCORM_PACKAGE := build/addrmodes-scorm12.zip
+
+scorm: web
+	node web/scorm_package.mjs $(WEB_DIR) $(SCORM_PACKAGE)
+
 # The page's tests: those of its pure parts (web/tests/units: the size search, the converter of
 # teachers' texts, the screen reader's reading, ...) need Node.js alone; the browser tests
 # (web/tests) run headless Chromium (Debian's) driven by playwright-core, against build/web.
@@ -262,7 +271,7 @@ test-web-units:
 	$(call require_packages,,the page's unit tests,node:nodejs)
 	node --test web/tests/units/
 
-test-web: test-web-deps web
+test-web: test-web-deps web scorm
 	node --test web/tests/
 
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound

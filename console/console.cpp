@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/keys.h"
 #include "console/terminal_core.h"
@@ -290,6 +291,34 @@ void poll_interrupts() {
 
 bool wait_readable(int fd) {
     return Core != nullptr && Core->wait_readable(fd, Screen);
+}
+
+// The positions go on as screen positions: the window's (1, 1) is its top-left cell.
+void describe_screen(ProgramDescription description) {
+    if (Core == nullptr) return;
+    int columns = Screen.window_left - 1, rows = Screen.window_top - 1;
+    for (DescribedPanel& panel : description.panels) {
+        if (panel.table.rows > 0) {
+            panel.table.top += rows;
+            for (ColumnSpan* span : {&panel.table.address, &panel.table.data}) {
+                span->from += columns;
+                span->to += columns;
+            }
+            for (ColumnSpan& span : panel.table.marks) {
+                span.from += columns;
+                span.to += columns;
+            }
+        }
+        for (DescribedItem& item : panel.items) {
+            item.column += columns;
+            item.row += rows;
+            if (item.label.empty()) {
+                item.right += columns;
+                item.bottom += rows;
+            }
+        }
+    }
+    Core->describe(std::move(description));
 }
 
 void set_end_note(std::string_view line) {

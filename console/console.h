@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/cp866.h"
+#include "console/description.h"
 #include "console/screen_model.h"
 
 class TerminalCore;
@@ -70,6 +71,10 @@ void poll_interrupts();
 // Waits through the terminal core until `fd` can be read without blocking (see
 // TerminalCore::wait_readable); false when nothing waits for it there.
 bool wait_readable(int fd);
+
+// Says what the screen shows beside the picture (console/description.h), its positions window
+// positions, for a display that tells it another way.
+void describe_screen(ProgramDescription description);
 
 // A line for standard error that says why the process ends, written after the report once the
 // terminal has been given back. Empty (as after reset_console): none.

@@ -74,6 +74,9 @@ void TerminalCore::present(const ScreenModel& model) {
     for (; pending_bells_ > 0; --pending_bells_)
         frame_ += '\a';
     write_frame();
+    for (const ProgramDescription& description : pending_descriptions_)
+        transport_.describe(description);
+    pending_descriptions_.clear();
 }
 
 // A frame cut short leaves the terminal unknown: the next one repaints everything.

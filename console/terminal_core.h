@@ -21,7 +21,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "console/description.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/renderer.h"
@@ -76,6 +79,9 @@ class Transport {
     virtual TerminalEvent wait(int timeout_ms) = 0;
     // Milliseconds on a clock that never goes back.
     virtual long long now_ms() = 0;
+    // What the program says of the picture just written (console/description.h), for a line to a
+    // display that tells it another way; a terminal's line ignores it.
+    virtual void describe(const ProgramDescription& description) { (void)description; }
     // Whether the line can wait for a file beside its input (wait_beside).
     virtual bool waits_beside() const { return false; }
     // Waits as wait does with no timeout, and for `file` (a file that may block, such as a pipe)
@@ -148,6 +154,11 @@ class TerminalCore {
     // Presents `model`, then waits for the next key; none when a break comes instead.
     std::optional<Key> next_key(const ScreenModel& model);
     void bell() { ++pending_bells_; }
+    // What the program says of the picture it is drawing: handed to the transport with the frame
+    // that shows it, right after its bytes.
+    void describe(ProgramDescription description) {
+        pending_descriptions_.push_back(std::move(description));
+    }
     // Called now and then while the program works a long time without waiting for a key (a huge
     // theory file): acts on what must not wait for the next key, an end signal, and, looked at
     // every LookBetweenWaitsMs, the keys typed (a Ctrl+C among them breaks).
@@ -207,6 +218,7 @@ class TerminalCore {
     bool notice_shown_ = false;
     std::string frame_;
     int pending_bells_ = 0;
+    std::vector<ProgramDescription> pending_descriptions_;
     KeyDecoder decoder_{};
     KeyQueue keys_{};
     long long last_byte_ms_ = 0;

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -14,6 +15,10 @@ namespace {
 // Hands bytes to the page's terminal.
 EM_JS(void, page_write, (const char* bytes, int length),
       { Module.pageOutput(HEAPU8.slice(bytes, bytes + length)); });
+
+// Hands the page what the program says of the picture, as JSON in UTF-8.
+EM_JS(void, page_describe, (const char* text, int length),
+      { Module.pageDescription(new TextDecoder().decode(HEAPU8.slice(text, text + length))); });
 
 // Moves up to `capacity` of the bytes typed so far into `buffer`; returns how many.
 EM_JS(int, page_read, (unsigned char* buffer, int capacity), {
@@ -53,6 +58,11 @@ TerminalEvent WebDevice::wait(int timeout_ms) {
     page_wait(timeout_ms);
     if (page_input_length() > 0) return {Kind::Input};
     return {timeout_ms > 0 ? Kind::Timeout : Kind::Woken};
+}
+
+void WebDevice::describe(const ProgramDescription& description) {
+    std::string text = description_json(description);
+    page_describe(text.data(), static_cast<int>(text.size()));
 }
 
 long long WebDevice::now_ms() {

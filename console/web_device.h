@@ -22,6 +22,7 @@ class WebDevice final : private Transport, private TerminalHooks {
     int read_bytes(std::uint8_t* buffer, int capacity) override;
     TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override;
+    void describe(const ProgramDescription& description) override;
     // Tells the page the exit code, then suspends the program for good: the page starts a new
     // instance to run it again.
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,

@@ -37,6 +37,13 @@ void draw_combination_screen() {
     set_background(0);
     write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
     draw_bit_table(BaseRegisterTable, BaseRegistersPlace, 8, AddressTable3, BaseRegisters7);
+    // The register's marks left and right of its row; the panel below its caption, which shares
+    // the prompts' row.
+    describe_demo_screen(
+        "Введите адрес базы B.",
+        {register_panel(Instruction, {"B", "D"}),
+         table_panel("Базовые регистры СОЗУ", BaseRegistersPlace, 8, 3, 7, {{2, 6}, {30, 44}}),
+         text_panel("Совмещение", 48, 8, 78, 19)});
 }
 
 void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
@@ -68,13 +75,22 @@ void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
 
 namespace {
 
+void describe_base_typed(int) {
+    describe_step("B = " + digits_of(EntryCodes[1]) + ". Введите смещение D.");
+}
+
 void combination_codes_and_result() {
     show_first_prompt(Instruction);
-    read_codes(Instruction);
+    read_codes(Instruction, describe_base_typed);
     // The base register that B names.
     const BitRow<7>& base = show_named_register(BaseRegistersPlace, BaseRegisters7, EntryCodes[1],
                                                 2, "B >> "_cp, 30, ">> Aб = "_cp);
     draw_combination_panel(EntryCodes[2], base);
+    std::string high = digits_of(base).substr(0, 4), displacement = digits_of(EntryCodes[2]);
+    describe_result("Аб = " + digits_of(base) + ", D = " + displacement +
+                        ". Аисп = старшие разряды Аб " + high + " и D " + displacement + " = " +
+                        high + displacement + ".",
+                    {{1, static_cast<int>(code3_value(EntryCodes[1])) + 1}});
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "demos/demo_loop.h"
 
+#include <utility>
+
 #include "console/console.h"
 #include "console/keys.h"
+#include "demos/demos.h"
 #include "machine/entry_field.h"
+
+RunningDemonstration RunningDemo;
 
 void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)()) {
     RepeatDemo = true;
@@ -11,6 +16,7 @@ void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)()) {
         codes_and_result();
         if (wait_key() == KeyEsc) RepeatDemo = false;
     }
+    describe_screen({.demonstration = RunningDemo.item, .kind = DescriptionKind::Closed});
 }
 
 namespace {
@@ -97,13 +103,92 @@ void show_first_prompt(const InstructionRegister& instruction) {
     show_prompt(instruction, instruction.prompts[0]);
 }
 
-void read_codes(const InstructionRegister& instruction) {
+void read_codes(const InstructionRegister& instruction, void (*typed)(int field)) {
     for (int field = 1; field <= instruction.fields(); ++field) {
         if (field > 1) {
+            if (typed != nullptr) typed(field - 1);
             wipe_prompt(instruction, instruction.wipe_in_prompt_colours);
             show_prompt(instruction, instruction.prompts[static_cast<std::size_t>(field - 1)]);
         }
         read_code_field(instruction, field);
     }
     wipe_prompt(instruction, false);
+}
+
+namespace {
+
+// A code page 866 text in UTF-8, without its trailing blanks.
+std::string utf8_of(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, text.find_last_not_of(' ') + 1)) {
+        const cp866::Utf8& glyph = cp866::Utf8Glyphs[static_cast<unsigned char>(c)];
+        out.append(glyph.bytes.data(), glyph.length);
+    }
+    return out;
+}
+
+}  // namespace
+
+DescribedPanel register_panel(const InstructionRegister& instruction,
+                              std::initializer_list<std::string_view> codes) {
+    DescribedPanel panel{.name = "Регистр команд"};
+    int field = 1;
+    for (std::string_view code : codes)
+        panel.items.push_back({.label = code,
+                               .column = InstructionRegister::field_column(field++),
+                               .row = instruction.field_row(),
+                               .digits = 3});
+    int right = instruction.wipe_width > 0 ? instruction.wipe_column + instruction.wipe_width - 1
+                                           : Screen.window_right - Screen.window_left + 1;
+    panel.items.push_back({.column = instruction.prompt_column,
+                           .row = instruction.field_row(),
+                           .right = right,
+                           .bottom = instruction.field_row()});
+    return panel;
+}
+
+DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
+                           int address_digits, int data_digits,
+                           std::initializer_list<ColumnSpan> marks) {
+    return {.name = name,
+            .table = {.top = place.window_row(1),
+                      .rows = rows,
+                      .address = {place.address_column, place.address_column + address_digits - 1},
+                      .data = {place.data_column, place.data_column + data_digits - 1},
+                      .marks = marks}};
+}
+
+DescribedPanel text_panel(std::string_view name, int column, int row, int right, int bottom) {
+    DescribedPanel panel;
+    panel.name = name;
+    panel.items.push_back({.column = column, .row = row, .right = right, .bottom = bottom});
+    return panel;
+}
+
+DescribedPanel fields_panel(std::string_view name, std::initializer_list<DescribedItem> fields) {
+    DescribedPanel panel;
+    panel.name = name;
+    panel.items = fields;
+    return panel;
+}
+
+void describe_demo_screen(std::string text, std::vector<DescribedPanel> panels) {
+    describe_screen({.demonstration = RunningDemo.item,
+                     .kind = DescriptionKind::Screen,
+                     .text = std::move(text),
+                     .title = utf8_of(RunningDemo.caption),
+                     .panels = std::move(panels)});
+}
+
+void describe_step(std::string text) {
+    describe_screen({.demonstration = RunningDemo.item,
+                     .kind = DescriptionKind::Step,
+                     .text = std::move(text)});
+}
+
+void describe_result(std::string text, std::vector<SelectedRow> selected) {
+    describe_screen({.demonstration = RunningDemo.item,
+                     .kind = DescriptionKind::Result,
+                     .text = std::move(text),
+                     .selected = std::move(selected)});
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "machine/machine.h"
@@ -68,8 +70,9 @@ void show_first_prompt(const InstructionRegister& instruction);
 
 // Reads the codes into the register's fields and `EntryCodes` rows 1, 2, ... in turn, each field
 // white on magenta: the first prompt already stands; each next one replaces the one before; the
-// last is wiped once its code is in, the colours left white on black.
-void read_codes(const InstructionRegister& instruction);
+// last is wiped once its code is in, the colours left white on black. `typed(field)`, where
+// given, says what the code of each field but the last means, before the next prompt.
+void read_codes(const InstructionRegister& instruction, void (*typed)(int field) = nullptr);
 
 // The lines of a table of registers or memory cells.
 struct TableFrame {
@@ -153,3 +156,31 @@ void write_spaced_bits(const BitRow<N>& row, std::size_t first = 1, std::size_t 
         write_char(' ');
     }
 }
+
+// ---- What a demonstration says of its screen (console/description.h) ------------------------
+// Texts in UTF-8, positions window positions; each description names the running demonstration.
+
+// The instruction register as a panel: a field for each code, named by `codes` in order, then the
+// stretch where the prompts stand.
+DescribedPanel register_panel(const InstructionRegister& instruction,
+                              std::initializer_list<std::string_view> codes);
+
+// The table at `place` as a panel: `rows` rows of `address_digits` and `data_digits` digits; the
+// marks of a selected row stand in `marks`, left and right of it.
+DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
+                           int address_digits, int data_digits,
+                           std::initializer_list<ColumnSpan> marks);
+
+// A panel read row by row, from (column, row) to (right, bottom).
+DescribedPanel text_panel(std::string_view name, int column, int row, int right, int bottom);
+
+// A panel of fields of digits.
+DescribedPanel fields_panel(std::string_view name, std::initializer_list<DescribedItem> fields);
+
+// The screen is drawn: `text` says what to do first.
+void describe_demo_screen(std::string text, std::vector<DescribedPanel> panels);
+// A code has been typed (not the last): `text` says what it means and what comes next.
+void describe_step(std::string text);
+// The result stands: `text` says how the effective address was formed and what it selects, and
+// `selected` the rows of the screen's tables it marks.
+void describe_result(std::string text, std::vector<SelectedRow> selected);

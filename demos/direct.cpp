@@ -23,6 +23,10 @@ void draw_direct_screen() {
     set_foreground(10);
     write_at(30, 10, "     Ячейки ОП   "_cp);
     draw_bit_table(RegisterTable, CellsPlace, 8, AddressTable3, MemoryCells);
+    // The result's texts stand left and right of the addressed cell.
+    describe_demo_screen("Введите командный адрес Ак.",
+                         {register_panel(Instruction, {"Ак"}),
+                          table_panel("Ячейки ОП", CellsPlace, 8, 3, 4, {{13, 29}, {51, 78}})});
 }
 
 void direct_codes_and_result() {
@@ -35,6 +39,10 @@ void direct_codes_and_result() {
     write_at(51, cell_row, ">> операнд = "_cp);
     write_bits(MemoryCells[cell_number]);
     mark_table_row(CellsPlace, cell_number, EntryCodes[1], MemoryCells[cell_number]);
+    std::string address = digits_of(EntryCodes[1]);
+    describe_result("Аисп = Ак = " + address + ". Операнд по адресу " + address + ": " +
+                        digits_of(MemoryCells[cell_number]) + ".",
+                    {{1, static_cast<int>(cell_number)}});
 }
 
 }  // namespace

@@ -24,15 +24,31 @@ void draw_indexed_screen() {
     set_background(0);
     write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
     draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, IndexRegisters3);
+    // The register's marks left and right of its row; the adder below its caption, which shares
+    // the prompts' row.
+    describe_demo_screen(
+        "Введите адрес индекса X.",
+        {register_panel(Instruction, {"X", "Аб"}),
+         table_panel("Индексные регистры СОЗУ", IndexRegistersPlace, 8, 3, 3, {{10, 14}, {36, 47}}),
+         text_panel("Сумматор", 54, 8, 70, 17)});
+}
+
+void describe_index_typed(int) {
+    describe_step("X = " + digits_of(EntryCodes[1]) + ". Введите базовый адрес Аб.");
 }
 
 void indexed_codes_and_result() {
     show_first_prompt(Instruction);
-    read_codes(Instruction);
+    read_codes(Instruction, describe_index_typed);
     // The index register that X names.
     const BitRow<3>& index = show_named_register(IndexRegistersPlace, IndexRegisters3,
                                                  EntryCodes[1], 10, "X >> "_cp, 36, ">> (X) = "_cp);
     draw_adder_panel(EntryCodes[2], index);
+    std::string effective = digits_of(add_bits3(EntryCodes[2], index));
+    describe_result("Аб = " + digits_of(EntryCodes[2]) + ", (X) = " + digits_of(index) +
+                        ", Аисп = Аб + (X) = " + effective +
+                        ". Операнд извлекается из ОП по адресу " + effective + ".",
+                    {{1, static_cast<int>(code3_value(EntryCodes[1])) + 1}});
 }
 
 }  // namespace

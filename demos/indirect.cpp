@@ -36,6 +36,12 @@ void draw_indirect_screen() {
     write_at(55, 2, "     Ячейки ОП   "_cp);
     draw_bit_table(MemoryTable, CellsPlace, 16, AddressTable4, MemoryCells);
     hide_cursor();
+    // The marks of the register left and right of its row; those of the operand's cell left and
+    // right of it.
+    describe_demo_screen("Введите Ак, адрес регистра СОЗУ.",
+                         {register_panel(Instruction, {"Ак"}),
+                          table_panel("Регистры СОЗУ", RegistersPlace, 8, 3, 4, {{3, 7}, {30, 37}}),
+                          table_panel("Ячейки ОП", CellsPlace, 16, 4, 4, {{45, 53}, {77, 78}})});
 }
 
 void indirect_codes_and_result() {
@@ -54,6 +60,11 @@ void indirect_codes_and_result() {
     write_at(45, cell_row + 1, "= "_cp);
     write_bits(MemoryCells[cell_number]);
     mark_table_row(CellsPlace, cell_number, AddressTable4[cell_number], MemoryCells[cell_number]);
+    std::string effective = digits_of(RegisterFile[register_number]);
+    describe_result("Регистр " + digits_of(EntryCodes[1]) + " хранит " + effective +
+                        ". Аисп = " + effective + ". Операнд по адресу " + effective + ": " +
+                        digits_of(MemoryCells[cell_number]) + ".",
+                    {{1, static_cast<int>(register_number)}, {2, static_cast<int>(cell_number)}});
 }
 
 }  // namespace

@@ -37,6 +37,22 @@ void draw_relative_indexed_screen() {
     draw_bit_table(RegisterTable, BaseRegistersPlace, 8, AddressTable3, RegisterFile);
     write_lines(34, 9, {"     Индексные     "_cp, "  регистры  СОЗУ   "_cp});
     draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, MemoryCells);
+    // Each register's marks left and right of its row; the adder's inputs are columns of digits,
+    // its sum a row of digits a blank apart.
+    describe_demo_screen(
+        "Введите адрес базы B.",
+        {register_panel(Instruction, {"B", "X", "D"}),
+         table_panel("Базовые регистры СОЗУ", BaseRegistersPlace, 8, 3, 4, {{5, 6}, {27, 30}}),
+         table_panel("Индексные регистры СОЗУ", IndexRegistersPlace, 8, 3, 4, {{32, 33}, {54, 56}}),
+         fields_panel("Сумматор",
+                      {{.label = "Аб", .column = 63, .row = 9, .digits = 4, .down = true},
+                       {.label = "I", .column = 67, .row = 9, .digits = 4, .down = true},
+                       {.label = "D", .column = 71, .row = 10, .digits = 3, .down = true},
+                       {.label = "Исполнительный адрес в ОП",
+                        .column = 62,
+                        .row = 17,
+                        .digits = 6,
+                        .step = 2}})});
 }
 
 void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacement) {
@@ -93,8 +109,15 @@ void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacem
 
 namespace {
 
+void describe_register_typed(int field) {
+    if (field == 1)
+        describe_step("B = " + digits_of(EntryCodes[1]) + ". Введите адрес индекса X.");
+    else
+        describe_step("X = " + digits_of(EntryCodes[2]) + ". Введите смещение D.");
+}
+
 void relative_indexed_codes_and_result() {
-    read_codes(Instruction);
+    read_codes(Instruction, describe_register_typed);
     std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
     int base_row = BaseRegistersPlace.window_row(base_number);
     std::size_t index_number = code3_value(EntryCodes[2]) + 1u;  // the index register X names
@@ -123,6 +146,11 @@ void relative_indexed_codes_and_result() {
                    MemoryCells[index_number]);
 
     draw_three_input_adder(RegisterFile[base_number], MemoryCells[index_number], EntryCodes[3]);
+    describe_result(
+        "Аб = " + digits_of(RegisterFile[base_number]) +
+            ", I = " + digits_of(MemoryCells[index_number]) + ", D = " + digits_of(EntryCodes[3]) +
+            ". Аисп = Аб + I + D = " + digits_of(SumBits[1]) + ", исполнительный адрес в ОП.",
+        {{1, static_cast<int>(base_number)}, {2, static_cast<int>(index_number)}});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "machine/random_source.h"
 
@@ -38,6 +39,16 @@ constexpr BitTable<Rows, N> make_address_table() {
         for (std::size_t element = 1; element <= N; ++element)
             table[row][element] = static_cast<std::uint8_t>(((row - 1) >> (N - element)) & 1);
     return table;
+}
+
+// The digits that write_bits puts on the screen for a row, as text: a run of 0 and 1, element 1
+// first.
+template <std::size_t N>
+std::string digits_of(const BitRow<N>& row) {
+    std::string digits;
+    for (std::size_t element = 1; element <= N; ++element)
+        digits += static_cast<char>('0' + row[element]);
+    return digits;
 }
 
 inline constexpr BitTable<8, 3> AddressTable3 = make_address_table<8, 3>();

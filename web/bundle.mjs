@@ -3,8 +3,9 @@
 //
 //   node web/bundle.mjs build/web
 //
-// page.js and theory_text.js are classic scripts (each module's code in one function), as a page
-// opened from disk must have them: a browser refuses module scripts from a file:// address.
+// page.js, theory_text.js and scorm_package.js are classic scripts (each module's code in one
+// function), as a page opened from disk must have them: a browser refuses module scripts from a
+// file:// address.
 // one_file_page.mjs stays a module, imported by the page and run by web/one_file.mjs; its head
 // script (startUnpacking) goes into the one file as its source text.
 import path from "node:path";
@@ -23,6 +24,7 @@ if (!folder) {
 const Bundles = [
     ["src/main.js", "page.js", "iife"],
     ["src/theory_text_script.js", "theory_text.js", "iife"],
+    ["src/scorm_package_script.js", "scorm_package.js", "iife"],
     ["one_file_page.mjs", "one_file_page.mjs", "esm"],
 ];
 
@@ -33,6 +35,8 @@ await Promise.all(Bundles.map(([entry, script, format]) => build({
     format,
     // The page's texts as they are written (esbuild would spell each Cyrillic letter as \uXXXX).
     charset: "utf8",
+    // Smaller to send, and to carry inside the one file.
+    minify: true,
     // A classic script is strict only where it says so; the modules were.
     banner: format === "iife" ? { js: `// Made by make web from web/${entry} and what it imports (web/bundle.mjs).\n"use strict";` }
         : { js: `// Made by make web from web/${entry} and what it imports (web/bundle.mjs).` },

@@ -22,7 +22,7 @@
 // <script data-file="page.js">, so that a page can read them back: made again from what the one
 // file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
-import { toBase64 } from "./src/base64.js";
+import { fromBase64, toBase64 } from "./src/base64.js";
 
 // Runs in the one file's head, as soon as the browser has read `embedded` (its
 // window.addrmodesEmbedded), so it may use nothing outside itself (its base64 is its own, not
@@ -79,7 +79,7 @@ function startUnpacking(embedded) {
 
 // The files page.js loads: the first frame's, then those it needs after it or on demand.
 const LoadedByThePage = ["xterm.js", "addrmodes.js", "addrmodes.wasm", "addon-webgl.js", "cp866.js",
-                         "theory_text.js", "one_file_page.mjs"];
+                         "theory_text.js", "scorm_package.js", "one_file_page.mjs"];
 // The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
 export const Licences = ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"];
 // Kept inside for making the file again.
@@ -92,7 +92,7 @@ export async function gzip(bytes) {
 }
 
 // A source map is of no use inside the page and would be the one thing a browser asks for.
-const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
+export const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
 
 // Text that can stand inside a <script> or <style> element: nothing in it may close the element
 // or open an HTML comment.
@@ -105,6 +105,8 @@ function inline(code, element) {
 const StyleSheet = /<link rel="stylesheet" href="([^"]+)">\n?/g;
 const Script = /<script src="([^"]+)"><\/script>\n?/g;
 const Preload = /<link rel="preload" [^>]*>\n?/g;
+// A font inside a style sheet.
+const DataUrl = /url\("data:[^;"]*;base64,([^"]*)"\)/;
 const EarlyRequests = /<script id="early-requests">[\s\S]*?<\/script>\n?/;
 
 // The one-file page, as text. `read(name)` gives the bytes of a file of the page's folder
@@ -128,11 +130,16 @@ export async function oneFilePage(read) {
     const styles = new Map();
     for (const [, name] of page.matchAll(StyleSheet)) {
         let css = await text(name);
+        // The fonts inside, named in order, so that the folder's files can be read back.
+        if (DataUrl.test(css)) throw new Error(`${name} has a data: URL of its own, not to be told from a font`);
+        const fonts = [];
         for (const [whole, font] of css.matchAll(/url\("([^":]+)"\)/g)) {
             const type = FontTypes[font.split(".").pop()] ?? "application/octet-stream";
             css = css.replace(whole, `url("data:${type};base64,${toBase64(await bytes(font))}")`);
+            fonts.push(font);
         }
-        styles.set(name, `<style data-file="${name}">\n${inline(css, "style")}\n</style>\n`);
+        const named = fonts.length > 0 ? ` data-fonts="${fonts.join(" ")}"` : "";
+        styles.set(name, `<style data-file="${name}"${named}>\n${inline(css, "style")}\n</style>\n`);
     }
 
     const files = {};
@@ -160,15 +167,27 @@ export async function oneFilePage(read) {
 
 // In a one-file page: `read` for `oneFilePage` from what the file holds (`embedded`, its
 // window.addrmodesEmbedded; `document`, the page), with `theoryFile` (bytes, or null) as its
-// wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
-// stay as they are.
+// wm.h: the files of the page's folder as they were, the style sheets with their fonts' names
+// again and the fonts as files, so that the one file made again is the same, and the folder's
+// files can be packed otherwise too.
 export function oneFileParts(embedded, document, theoryFile) {
     const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
+    const inlined = new Map(), fonts = new Map();
+    for (const element of document.querySelectorAll("style[data-file], script[data-file]")) {
+        const names = (element.dataset.fonts ?? "").split(" ").filter(Boolean);
+        const text = element.textContent.replace(/^\n/, "").replace(/\n$/, "")
+            .replace(new RegExp(DataUrl.source, "g"), (whole, base64) => {
+                const font = names.shift();
+                if (font === undefined) return whole;
+                fonts.set(font, base64);
+                return `url("${font}")`;
+            });
+        inlined.set(element.dataset.file, text);
+    }
     return async (name) => {
         if (name === "wm.h") return theoryFile;
-        const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]
-            .find((element) => element.dataset.file === name);
-        if (inlined) return new TextEncoder().encode(inlined.textContent.replace(/^\n/, "").replace(/\n$/, ""));
+        if (inlined.has(name)) return new TextEncoder().encode(inlined.get(name));
+        if (fonts.has(name)) return fromBase64(fonts.get(name));
         return unpack(name);
     };
 }

@@ -1,4 +1,5 @@
-// Bit rows written as the screen shows them: a run of the digits 0 and 1, element 1 first.
+// Bit rows written as the screen shows them: a run of the digits 0 and 1, element 1 first (the
+// machine's digits_of writes a row so).
 #pragma once
 
 #include <cstddef>
@@ -7,15 +8,6 @@
 #include <string_view>
 
 #include "machine/machine.h"
-
-// The digits that write_bits puts on the screen for a row.
-template <std::size_t N>
-std::string digits_of(const BitRow<N>& row) {
-    std::string digits;
-    for (std::size_t element = 1; element <= N; ++element)
-        digits += char('0' + row[element]);
-    return digits;
-}
 
 // The row whose digits are `digits` ("0110").
 template <std::size_t N>

@@ -66,12 +66,24 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
     int given_back = 0;
     // What was written since the last wait: at the end of a run, what the way out wrote.
     const std::string& written() const { return written_; }
+    // What the program said of its pictures (console/description.h), in order, each with the
+    // number of the wait it came with (1 for the first) and the bytes of its frame written
+    // before it.
+    struct Told {
+        int wait;
+        std::size_t after_bytes;
+        ProgramDescription description;
+    };
+    std::vector<Told> told;
 
   private:
     bool write_bytes(std::string_view bytes) override;
     int read_bytes(std::uint8_t* buffer, int capacity) override;
     TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override { return clock_ms_; }
+    void describe(const ProgramDescription& description) override {
+        told.push_back({waits + 1, written_.size(), description});
+    }
 
     bool take_terminal() override {
         ++taken;

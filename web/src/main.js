@@ -3,10 +3,11 @@
 // the window allows in whole device pixels per cell; the theory file "wm.h" fetched from beside
 // the page (or, in the one-file page, taken from inside it), or a teacher's own text opened in the
 // page; one run of the program at a time; on-screen keys for touch screens; the screen's text for
-// a screen reader; a picture of the screen and the page itself with the teacher's text to save;
-// and a line saying whether the program runs or how it ended. Each of those is a module of its
-// own; this one makes them, hands each what it shares with another, and keeps the first frame's
-// order.
+// a screen reader; a picture of the screen, the page itself and its SCORM package with the
+// teacher's text to save; the student's progress told to the learning system the page runs in,
+// if any; and a line saying whether the program runs or how it ended. Each of those is a module
+// of its own; this one makes them, hands each what it shares with another, and keeps the first
+// frame's order.
 // The first frame comes first: the DOM renderer, ready soonest, draws it, and the WebGL renderer
 // takes over after it at the same size.
 import { BlinkAddon } from "./blink.js";
@@ -18,6 +19,7 @@ import { createOwnText } from "./own_text.js";
 import { pageFiles } from "./page_files.js";
 import { createProgram } from "./program.js";
 import { setUpSaving } from "./save.js";
+import { connectToCourse } from "./scorm.js";
 import { FontFamily, Rows, screenCells } from "./screen.js";
 import { ScreenReader } from "./screen_reader.js";
 import { createSizing } from "./sizing.js";
@@ -52,6 +54,9 @@ const fitTerminal = (fit) => {
 };
 const blink = new BlinkAddon();
 const reader = new ScreenReader(Rows);
+// The session with the learning system the page runs in (web/src/scorm.js), once the first frame
+// is shown; null where there is none.
+let course = null;
 
 // The terminal holds all the program has written, and the program waits or has ended: the
 // frame is complete. The page opens the terminal on the first (main, below).
@@ -98,6 +103,10 @@ const program = createProgram({
         starting: (again) => {
             if (again) terminal.reset();
         },
+        // A demonstration's result stands: it has been taken through a whole repetition.
+        described: (description) => {
+            if (description.kind === "result") course?.demonstrationDone(description.demo);
+        },
         started: () => terminal?.focus(),
     },
 });
@@ -114,6 +123,8 @@ showPageState({
     get writesPending() { return output.pending; },
     get blinking() { return blink.runs; },
     get ownText() { return ownText.current; },
+    // The demonstrations done as the learning system was told, or null where there is none.
+    get courseProgress() { return course ? [...course.done].sort() : null; },
     theoryText: () => ownText.converter(),
 });
 
@@ -142,6 +153,7 @@ function afterFirstFrame() {
         // Keys go to the program again after the switch, as before it.
         reader.setUpSwitch(storage, () => screenCells(terminal), () => terminal.focus());
         program.setUpRestart();
+        course = connectToCourse(window);
         ownText.setUp();
         setUpSaving({ files, picture: () => ({ cells: screenCells(terminal), cell: sizing.cell }),
                       theory: () => theoryFile(), say });

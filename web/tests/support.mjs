@@ -97,7 +97,8 @@ export async function openPage(browser, url, { initScript, ...options } = {}) {
             consoleErrors.push({ text: message.text(), url: message.location().url });
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
-    await page.goto(fromFile ? url : url.replace(/\/?$/, "/"));
+    // An origin as its folder's address; any other address as it is.
+    await page.goto(fromFile || new URL(url).pathname !== "/" ? url : url.replace(/\/?$/, "/"));
     return { context, page, requests, outside, consoleErrors };
 }
 
@@ -188,13 +189,15 @@ export async function waitForProgram(page, waits) {
 }
 
 // Presses the key the way a user does, waits for the program to take it, and returns what the
-// page's terminal sent for it.
+// page's terminal sent for it. `page`: the page, or the frame the page is in (the key goes to
+// where the keyboard's focus is).
 export async function pressKey(page, name) {
     const before = await page.evaluate(() => ({
         waits: window.addrmodesPage.keyWaits, sent: window.sentByTerminal.length,
     }));
-    if (PlaywrightKeys[name]) await page.keyboard.press(PlaywrightKeys[name]);
-    else await page.keyboard.type(name);
+    const keyboard = page.keyboard ?? page.page().keyboard;
+    if (PlaywrightKeys[name]) await keyboard.press(PlaywrightKeys[name]);
+    else await keyboard.type(name);
     await waitForProgram(page, before.waits);
     return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
 }

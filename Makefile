@@ -2,63 +2,62 @@
 # GCC, with Clang and with the sanitizers, and run every test. make help lists the other targets.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-BUILD_PACKAGES := cmake g++ make
-TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev libgtest-dev libvterm-dev nlohmann-json3-dev \
-  pkg-config build-essential debhelper dpkg-dev devscripts lintian man-db mandoc desktop-file-utils \
-  appstream
-DEB_PACKAGES := $(BUILD_PACKAGES) build-essential debhelper dpkg-dev
+# What the build runs, looked for as commands (command:package, the Debian package wanted only
+# where the command is missing): a cmake or a compiler installed from elsewhere serves as well.
+BUILD_COMMANDS := cmake:cmake c++:g++ make:make
+# The package builds need Debian's own cmake (dpkg-buildpackage checks Build-Depends); their unit
+# and program tests need the packages in debian/control's <!nocheck> Build-Depends.
+DEB_PACKAGES := cmake build-essential debhelper dpkg-dev
+DEB_CHECK_PACKAGES := libgtest-dev libvterm-dev nlohmann-json3-dev pkg-config
+RPM_COMMANDS := rpmbuild:rpm $(BUILD_COMMANDS)
+TEST_PACKAGES := $(DEB_PACKAGES) $(DEB_CHECK_PACKAGES) g++ clang libclang-rt-dev devscripts lintian \
+  man-db mandoc desktop-file-utils appstream rpm rpmlint
+TEST_COMMANDS := $(BUILD_COMMANDS) ctest:cmake
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
-# make deb's output directory (the package lands here, its build under $(DEB_DIR)/deb) and the
-# package's Maintainer (empty: debian/control's).
+# make deb's and make rpm's output directories (the package lands here, its build under
+# $(DEB_DIR)/deb, $(RPM_DIR)/rpm), and the Debian package's Maintainer (empty: debian/control's).
 DEB_DIR ?= build
+RPM_DIR ?= build
 MAINTAINER ?=
 export MAINTAINER
-# A newly booted machine often runs its own upgrades: apt-get waits for them instead of failing.
-APT_GET := apt-get -o DPkg::Lock::Timeout=60
 
-# Installs what $(2) needs when run as root; otherwise prints the one apt-get line that installs it
-# and fails. $(1): Debian packages. $(3): commands that must be on PATH, as command:package, the
-# package wanted only where the command is missing (nodesource's nodejs brings its own npm, beside
-# which Debian's npm cannot be installed).
+# Installs what $(2) needs when run as root; otherwise prints the one line that installs it and
+# fails. $(1): Debian packages. $(3): commands that must be on PATH, as command:package.
 define require_packages
-	@missing=; \
-	for p in $(1); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
-	done; \
-	for c in $(3); do \
-	  command -v $${c%%:*} >/dev/null || missing="$$missing $${c#*:}"; \
-	done; \
-	missing=$${missing# }; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    $(APT_GET) update && DEBIAN_FRONTEND=noninteractive $(APT_GET) install -y $$missing; \
-	  else \
-	    echo "Missing Debian packages for $(2). Install them with:"; \
-	    echo "  sudo $(APT_GET) install -y $$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	@packaging/require_packages.sh "$(2)" "$(1)" "$(3)"
 endef
 
-.PHONY: help build build-deps run install uninstall deb test deps test-gcc test-clang test-sanitize test-fuzz fuzz \
-  fuzz-build bench bench-deps bench-web clean web test-web test-web-units web-deps test-web-deps
+.PHONY: help build build-deps run install uninstall deb rpm rpm-deps test deps test-gcc test-clang \
+  test-sanitize test-fuzz fuzz fuzz-build bench bench-deps bench-web clean web test-web \
+  test-web-units web-deps test-web-deps scorm
 
 define help_text
 make run            build build/addrmodes and start it in build/, beside its wm.h
 make build          build build/addrmodes only
+make build-deps     install (or name) the packages that make build needs
 make test           every test: GCC, Clang, sanitizer builds and the fuzzers; one summary
-make test-gcc       one build's tests (also test-clang, test-sanitize); test-fuzz: each fuzzer 20 s
-make fuzz           each fuzzer for FUZZ_SECONDS (600); fuzz-build only builds them
+make deps           install (or name) the packages that make test needs
+make test-gcc       the tests of the GCC build alone
+make test-clang     the tests of the Clang build alone
+make test-sanitize  the tests of the AddressSanitizer and UndefinedBehaviorSanitizer build alone
+make test-fuzz      each fuzzer for 20 s
+make fuzz           each fuzzer for FUZZ_SECONDS (600), keeping new inputs in build/fuzz/corpus
+make fuzz-build     build the fuzzers only
 make install        install what make build built into PREFIX (/usr/local), under DESTDIR if given
 make uninstall      remove what make install put into the same PREFIX and DESTDIR
 make deb            build/addrmodes_<version>_<arch>.deb with debhelper (MAINTAINER="Name <mail>")
+make rpm            build/addrmodes-<version>-1.<arch>.rpm with rpmbuild
+make rpm-deps       install (or name) the packages that make rpm needs
 make web            the web page: the folder build/web/ and the one file build/web/addrmodes.html
+make web-deps       install (or name) the packages that make web needs
+make scorm          build/addrmodes-scorm12.zip: the page as a SCORM 1.2 package for a course
 make test-web       the web page's tests: its pure parts in Node.js, and the page in Chromium
 make test-web-units the web page's pure parts alone, in Node.js (no build, no browser)
+make test-web-deps  install (or name) the packages that make test-web needs
 make bench          the benchmarks, ending with a table of figures and peers
+make bench-deps     install (or name) the packages that make bench needs
 make bench-web      the page's benchmark alone: the page beside its floor page
-make deps           the tests' packages (also build-deps, web-deps, test-web-deps, bench-deps)
 make clean          remove build/
 make help           this list
 endef
@@ -67,7 +66,7 @@ help:
 	$(info $(help_text))@:
 
 build-deps:
-	$(call require_packages,$(BUILD_PACKAGES),the program's build)
+	$(call require_packages,,the program's build,$(BUILD_COMMANDS))
 
 build: build-deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF
@@ -93,29 +92,61 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DADDRMODES_PREFIX="$(PREFIX)" -P packaging/uninstall.cmake
 
+# The tree as the packages are built from it: without the builds, git's own files, the page's npm
+# modules and what a package build in the tree itself (dpkg-buildpackage) leaves there.
+SOURCE_EXCLUDES := --exclude=./build --exclude=./.git --exclude=./web/node_modules --exclude='./obj-*' \
+  --exclude=./debian/addrmodes --exclude=./debian/.debhelper --exclude=./debian/files \
+  --exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp
+# The one place of the version: the latest entry of debian/changelog.
+VERSION = $(shell sed -n '1s/^addrmodes (\([^ ]*\)) .*/\1/p' debian/changelog)
+
 # The Debian package (debian/: debhelper, its CMake build system), built by dpkg-buildpackage from
 # a copy of the tree in $(DEB_DIR)/deb/addrmodes, so that what it writes beside the tree stays in
-# $(DEB_DIR)/deb; the packages are moved to $(DEB_DIR). The last line names the package.
+# $(DEB_DIR)/deb; the packages are moved to $(DEB_DIR). The last line names the package. Its build
+# runs the unit and program tests; DEB_BUILD_OPTIONS=nocheck builds without them (and without
+# their packages: the nocheck build profile).
 DEB_COPY = $(DEB_DIR)/deb/addrmodes
+DEB_NOCHECK = $(filter nocheck,$(DEB_BUILD_OPTIONS))
 deb:
-	$(call require_packages,$(DEB_PACKAGES),the Debian package)
+	$(call require_packages,$(DEB_PACKAGES) $(if $(DEB_NOCHECK),,$(DEB_CHECK_PACKAGES)),the Debian package)
+	@[ -z "$$MAINTAINER" ] || packaging/set_maintainer.sh "$$MAINTAINER"
 	rm -rf "$(DEB_DIR)/deb" && mkdir -p "$(DEB_COPY)"
-	tar -c --exclude=./build --exclude=./.git --exclude=./web/node_modules --exclude='./obj-*' \
-	  --exclude=./debian/addrmodes --exclude=./debian/.debhelper --exclude=./debian/files \
-	  --exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp -f - . | \
-	  tar -x -C "$(DEB_COPY)" -f -
-	@if [ -n "$$MAINTAINER" ]; then \
-	  cd "$(DEB_COPY)/debian" && \
-	  awk '/^Maintainer:/ { print "Maintainer: " ENVIRON["MAINTAINER"]; next } { print }' control >control.new && \
-	  awk '!done && /^ -- / { sub(/^ -- .*>  /, " -- " ENVIRON["MAINTAINER"] "  "); done = 1 } { print }' \
-	    changelog >changelog.new && mv control.new control && mv changelog.new changelog; \
-	fi
-	cd "$(DEB_COPY)" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS dpkg-buildpackage -b -us -uc -j$(JOBS)
+	tar -c $(SOURCE_EXCLUDES) -f - . | tar -x -C "$(DEB_COPY)" -f -
+	@[ -z "$$MAINTAINER" ] || packaging/set_maintainer.sh "$$MAINTAINER" "$(DEB_COPY)/debian"
+	cd "$(DEB_COPY)" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS \
+	  dpkg-buildpackage -b -us -uc -j$(JOBS) $(if $(DEB_NOCHECK),-Pnocheck)
 	mv "$(DEB_DIR)"/deb/*.deb "$(DEB_DIR)/"
 	@ls "$(DEB_DIR)"/addrmodes_*.deb
 
+# The RPM for the RPM-based distributions (packaging/addrmodes.spec), built by rpmbuild (Debian's
+# rpm package has it; the build's own packages are looked for as commands, as for make build) from
+# a source archive of the tree in $(RPM_DIR)/rpm/SOURCES; the package is moved to $(RPM_DIR). The
+# spec's Version must be debian/changelog's. The last line names the package.
+RPM_TOP = $(RPM_DIR)/rpm
+rpm-deps:
+	$(call require_packages,,the RPM,$(RPM_COMMANDS))
+
+rpm: rpm-deps
+	@spec=$$(sed -n 's/^Version:[[:space:]]*//p' packaging/addrmodes.spec); \
+	if [ "$$spec" != "$(VERSION)" ]; then \
+	  echo "packaging/addrmodes.spec has Version $$spec, debian/changelog $(VERSION): they must agree" >&2; \
+	  exit 1; \
+	fi
+	rm -rf "$(RPM_TOP)" && mkdir -p "$(RPM_TOP)/SOURCES"
+	tar -c $(SOURCE_EXCLUDES) --transform='s,^\.,addrmodes-$(VERSION),' -f - . | \
+	  gzip -n >"$(RPM_TOP)/SOURCES/addrmodes-$(VERSION).tar.gz"
+	@[ -z "$$MAINTAINER" ] || packaging/set_maintainer.sh "$$MAINTAINER"
+	packager=$${MAINTAINER:-$$(sed -n 's/^Maintainer: //p' debian/control)}; \
+	env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS rpmbuild -bb --nodeps \
+	  --define "_topdir $$(realpath "$(RPM_TOP)")" --define "_smp_build_ncpus $(JOBS)" \
+	  --define "packager $${packager//%/%%}" --define "_build_id_links none" \
+	  --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}" \
+	  packaging/addrmodes.spec
+	mv "$(RPM_TOP)"/RPMS/*/*.rpm "$(RPM_DIR)/"
+	@ls "$(RPM_DIR)"/addrmodes-$(VERSION)-*.rpm
+
 deps:
-	$(call require_packages,$(TEST_PACKAGES),the tests)
+	$(call require_packages,$(TEST_PACKAGES),the tests,$(TEST_COMMANDS))
 
 # One build directory per compiler; each runs the whole suite. ctest's output is kept in the build
 # directory's ctest.log for make test's summary.
@@ -182,10 +213,11 @@ test-fuzz fuzz: fuzz-build
 # build), as the program writes it.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
-WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli librsvg2-bin cmake g++ make
+WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli librsvg2-bin
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
-# The commands the page's build runs beside Debian's packages: Node.js and npm (see require_packages).
-WEB_COMMANDS := node:nodejs npm:npm
+# The commands the page's build runs beside Debian's packages: Node.js and npm, cmake and make (see
+# packaging/require_packages.sh).
+WEB_COMMANDS := node:nodejs npm:npm cmake:cmake make:make
 # Debian's emscripten finds its JavaScript tools (acorn, ...) only through NODE_PATH. The folder is
 # looked up when the recipe runs: on a fresh machine it appears only once web-deps has installed
 # emscripten.
@@ -245,6 +277,14 @@ web: web-deps build web/node_modules/.package-lock.json
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund
 
+# The page as a SCORM 1.2 package, the activity a learning system (Moodle, ...) tracks: the files
+# of the page's folder and an imsmanifest.xml, zipped by fflate (pinned in web/package-lock.json);
+# web/src/scorm_package.js says what it holds.
+SCORM_PACKAGE := build/addrmodes-scorm12.zip
+
+scorm: web
+	node web/scorm_package.mjs $(WEB_DIR) $(SCORM_PACKAGE)
+
 # The page's tests: those of its pure parts (web/tests/units: the size search, the converter of
 # teachers' texts, the screen reader's reading, ...) need Node.js alone; the browser tests
 # (web/tests) run headless Chromium (Debian's) driven by playwright-core, against build/web.
@@ -252,7 +292,7 @@ test-web-units:
 	$(call require_packages,,the page's unit tests,node:nodejs)
 	node --test web/tests/units/
 
-test-web: test-web-deps web
+test-web: test-web-deps web scorm
 	node --test web/tests/
 
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
@@ -260,10 +300,10 @@ test-web: test-web-deps web
 # pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
 # and the page beside its floor page in headless Chromium; one summary table of figures, peers and
 # ratios at the end. bench-web runs the page's part alone.
-BENCH_PACKAGES := cmake g++ make pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
+BENCH_PACKAGES := pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
-	$(call require_packages,$(BENCH_PACKAGES),the benchmarks)
+	$(call require_packages,$(BENCH_PACKAGES),the benchmarks,$(BUILD_COMMANDS))
 
 bench: bench-deps test-web-deps web
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DADDRMODES_TESTS=OFF -DADDRMODES_BENCH=ON

@@ -170,12 +170,10 @@ int glyph_bytes(std::uint8_t ch) {
     return cp866::Utf8Glyphs[ch].length;
 }
 
-// The model's cell as a viewer sees it, in the terminal's colour numbers.
+// The model's cell as a viewer sees it.
 PictureCell model_look(std::uint8_t ch, std::uint8_t attr) {
-    int foreground = foreground_of(attr);
-    int fg = (foreground & 8) + AnsiColour[foreground & 7];
-    return {cp866::Glyphs[ch], static_cast<std::uint8_t>(fg),
-            static_cast<std::uint8_t>(AnsiColour[background_of(attr)]),
+    return {cp866::Glyphs[ch], static_cast<std::uint8_t>(foreground_of(attr)),
+            static_cast<std::uint8_t>(background_of(attr)),
             static_cast<std::uint8_t>(blinks(attr))};
 }
 

@@ -26,69 +26,35 @@ bool looks_alike(const Picture& a, const Picture& b) {
     return true;
 }
 
-PictureDecoder::PictureDecoder() {
-    vt_ = vterm_new(PictureRows, PictureColumns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = &PictureDecoder::settermprop;
-    callbacks_.bell = &PictureDecoder::bell;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-}
-
-PictureDecoder::~PictureDecoder() {
-    vterm_free(vt_);
-}
-
-int PictureDecoder::settermprop(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<PictureDecoder*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
-    if (prop == VTERM_PROP_CURSORBLINK) self->cursor_blink_ = value->boolean != 0;
-    return 1;
-}
-
-int PictureDecoder::bell(void* user) {
-    ++static_cast<PictureDecoder*>(user)->bells_;
-    return 1;
-}
-
-void PictureDecoder::feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-}
-
 Picture PictureDecoder::take() {
     Picture picture{};
     for (int row = 0; row < PictureRows; ++row) {
         for (int column = 0; column < PictureColumns; ++column) {
-            VTermScreenCell cell;
-            vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+            ScreenCell cell = screen_.cell(column + 1, row + 1);
             PictureCell& out = picture.cells[row][column];
-            out.ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg))
+            out.ch = cell.ch;
+            if (cell.fg_default)
                 out.fg = DefaultForeground;
-            else if (VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx < 16)
-                out.fg = cell.fg.indexed.idx;
+            else if (cell.fg >= 0)
+                out.fg = static_cast<std::uint8_t>(cell.fg);
             else
                 throw std::runtime_error("a foreground outside the 16 colours");
-            if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+            if (cell.bg_default)
                 out.bg = DefaultBackground;
-            else if (VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx < 8)
-                out.bg = cell.bg.indexed.idx;
+            else if (cell.bg >= 0 && cell.bg < 8)
+                out.bg = static_cast<std::uint8_t>(cell.bg);
             else
                 throw std::runtime_error("a background outside the 8 colours");
-            out.blink = cell.attrs.blink != 0;
+            out.blink = cell.blink;
         }
     }
-    VTermPos at;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
-    picture.cursor_row = at.row + 1;
-    picture.cursor_column = at.col + 1;
-    picture.cursor_visible = cursor_visible_;
-    picture.cursor_shape = cursor_shape_;
-    picture.cursor_blink = cursor_blink_;
-    picture.bells = bells_;
-    bells_ = 0;
+    picture.cursor_row = screen_.cursor_row();
+    picture.cursor_column = screen_.cursor_column();
+    picture.cursor_visible = screen_.cursor_visible();
+    picture.cursor_shape = screen_.cursor_shape();
+    picture.cursor_blink = screen_.cursor_blinking();
+    picture.bells = screen_.bell_count() - bells_taken_;
+    bells_taken_ = screen_.bell_count();
     return picture;
 }
 

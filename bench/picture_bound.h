@@ -1,9 +1,9 @@
 // What a viewer sees of a terminal, and a lower bound on the bytes that take a terminal from one
 // such picture to the next, computed from the pictures alone (no knowledge of the renderer).
 //
-// Pictures come from decoding the bytes a program sent with libvterm, a terminal emulator: every
-// cell's glyph, colours (the 16 indexed ones or the terminal's default) and blink, the cursor's
-// place, visibility and shape, and the bells.
+// Pictures come from decoding the bytes a program sent with libvterm, a terminal emulator (read
+// through the tests' VtermReader): every cell's glyph, colours (the 16 PC colours or the
+// terminal's default) and blink, the cursor's place, visibility and shape, and the bells.
 //
 // The bound is the cost of the cheapest output that writes the changed cells in reading order,
 // found by dynamic programming over the cursor's place and the colours in force:
@@ -22,16 +22,16 @@
 //   the default), then CSI 2 J.
 #pragma once
 
-#include <vterm.h>
-
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/vterm_reader.h"
+
 inline constexpr int PictureRows = 25;
 inline constexpr int PictureColumns = 80;
-inline constexpr int DefaultForeground = 16;  // colour numbers 0-15 are the indexed ones
+inline constexpr int DefaultForeground = 16;  // colour numbers 0-15 are the PC colours
 inline constexpr int DefaultBackground = 8;   // backgrounds 0-7
 
 struct PictureCell {
@@ -44,7 +44,7 @@ struct Picture {
     PictureCell cells[PictureRows][PictureColumns];
     int cursor_row, cursor_column;  // 1-based
     bool cursor_visible;
-    int cursor_shape;  // VTERM_PROP_CURSORSHAPE_*
+    int cursor_shape;  // as VtermReader::cursor_shape reads it
     bool cursor_blink;
     int bells;  // rung since the picture before
 };
@@ -64,29 +64,19 @@ bool looks_alike(const Picture& a, const Picture& b);
 // The bytes of CUP to (row, column): CSI row ; column H, each part left out where it is 1.
 int cursor_position_cost(int row, int column);
 
-// An 80x25 libvterm screen: bytes in, pictures out.
+// An 80x25 terminal emulator: bytes in, pictures out.
 class PictureDecoder {
   public:
-    PictureDecoder();
-    ~PictureDecoder();
-    PictureDecoder(const PictureDecoder&) = delete;
-    PictureDecoder& operator=(const PictureDecoder&) = delete;
+    PictureDecoder() : screen_(PictureColumns, PictureRows) {}
 
-    void feed(std::string_view bytes);
+    void feed(std::string_view bytes) { screen_.feed(bytes); }
     // The picture now; the bells counted since the last call. Throws on a colour outside the
-    // 16 indexed ones and the default.
+    // 16 and the default (a background outside the 8).
     Picture take();
 
   private:
-    static int settermprop(VTermProp prop, VTermValue* value, void* user);
-    static int bell(void* user);
-    VTerm* vt_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_{};
-    bool cursor_visible_ = true;
-    int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
-    bool cursor_blink_ = true;
-    int bells_ = 0;
+    VtermReader screen_;
+    int bells_taken_ = 0;
 };
 
 // The bound over a sequence of pictures: one call per picture, the first one starting from an

@@ -21,9 +21,9 @@
 // beside it).
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +45,8 @@
 #include "bench/menu_pictures.h"
 #include "bench/picture_bound.h"
 #include "bench/summary.h"
+#include "console/renderer.h"
+#include "tests/support/pty_terminal.h"
 
 extern char** environ;
 
@@ -96,37 +98,33 @@ std::size_t frame_length(std::string_view bytes, const Picture& picture, std::si
     throw std::runtime_error("the output never shows the expected picture");
 }
 
-// The program (or a peer) in a pseudo-terminal of 80x25, its output read and counted, the time of
-// every read kept.
+// The program (or a peer) in a pseudo-terminal of 80x25, started as the tests start it
+// (start_on_pty), its output read and counted, the time of every read kept. The child notes the
+// time right before its exec in a page shared with this process.
 class Run {
   public:
     explicit Run(const std::string& directory,
                  std::vector<std::string> argv = {std::string(ADDRMODES_BINARY)}) {
-        int timing[2];
-        if (pipe2(timing, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ < 0) throw std::runtime_error("forkpty");
-        if (pid_ == 0) {
-            if (chdir(directory.c_str()) != 0) _exit(126);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            long long started = now_ns();
-            if (write(timing[1], &started, sizeof started) != sizeof started) _exit(126);
-            std::vector<char*> args;
-            for (std::string& arg : argv)
-                args.push_back(arg.data());
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+        void* page = mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) throw std::runtime_error("mmap");
+        auto* exec_ns = static_cast<volatile long long*>(page);
+        PtyOptions options;
+        options.program = argv[0];
+        options.arguments.assign(argv.begin() + 1, argv.end());
+        options.working_directory = directory;
+        options.before_exec = [exec_ns] { *exec_ns = now_ns(); };
+        try {
+            PtyProcess started = start_on_pty(options);
+            pid_ = started.pid;
+            master_ = started.master;
+            slave_ = started.slave;
+        } catch (...) {
+            munmap(page, sizeof(long long));
+            throw;
         }
-        close(timing[1]);
-        if (read(timing[0], &exec_ns_, sizeof exec_ns_) != sizeof exec_ns_)
-            throw std::runtime_error("the child did not start");
-        close(timing[0]);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        exec_ns_ = *exec_ns;
+        munmap(page, sizeof(long long));
     }
 
     ~Run() {
@@ -135,6 +133,7 @@ class Run {
             waitpid(pid_, nullptr, 0);
         }
         close(master_);
+        close(slave_);
     }
 
     Run(const Run&) = delete;
@@ -234,7 +233,7 @@ class Run {
     }
 
     pid_t pid_ = -1;
-    int master_ = -1;
+    int master_ = -1, slave_ = -1;
     long long exec_ns_ = 0;
     long long output_ = 0;
     long long first_byte_ns_ = 0;
@@ -264,13 +263,23 @@ void write_file(const std::string& path, const void* data, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A picture's colours as the terminal's colour numbers, which the ncurses menu program draws in.
+std::uint8_t ansi_foreground(int pc) {
+    if (pc == DefaultForeground) return MENU_DEFAULT_FOREGROUND;
+    return static_cast<std::uint8_t>((pc & 8) + AnsiColour[pc & 7]);
+}
+std::uint8_t ansi_background(int pc) {
+    if (pc == DefaultBackground) return MENU_DEFAULT_BACKGROUND;
+    return static_cast<std::uint8_t>(AnsiColour[pc]);
+}
+
 menu_picture menu_picture_of(const Picture& picture) {
     menu_picture out{};
     for (int row = 0; row < MENU_PICTURE_ROWS; ++row) {
         for (int column = 0; column < MENU_PICTURE_COLUMNS; ++column) {
             const PictureCell& cell = picture.cells[row][column];
-            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), cell.fg, cell.bg,
-                                      cell.blink, 0};
+            out.cells[row][column] = {static_cast<std::uint32_t>(cell.ch), ansi_foreground(cell.fg),
+                                      ansi_background(cell.bg), cell.blink, 0};
         }
     }
     out.cursor_row = static_cast<std::uint8_t>(picture.cursor_row);

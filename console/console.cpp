@@ -92,9 +92,13 @@ std::uint16_t current_video_mode() {
     return TerminalAsFound;
 }
 
+// The terminal as found is given back cleared; any other mode takes it for the program.
 void set_video_mode(std::uint16_t mode) {
     blank_whole_screen(mode);
-    Core->mode_changed(mode);
+    if (mode == TerminalAsFound)
+        Core->give_terminal_back(true);
+    else
+        Core->take_terminal();
 }
 
 void set_window(int x1, int y1, int x2, int y2) {
@@ -155,7 +159,7 @@ void hide_cursor() {
 }
 
 bool key_waiting() {
-    return Screen.scan_code_pending || Core->key_available();
+    return Screen.scan_code_pending || Core->key_available(Screen);
 }
 
 std::uint8_t read_key() {
@@ -164,7 +168,7 @@ std::uint8_t read_key() {
         Screen.scan_code_pending = false;
         return Screen.pending_scan_code;
     }
-    std::optional<Key> next = Core->next_key();
+    std::optional<Key> next = Core->next_key(Screen);
     check_break();  // none came: a break did
     Key key = *next;
     if (key.kind == KeyKind::Extended) {
@@ -265,12 +269,12 @@ void new_line() {
     write_char(10);
 }
 
-// Every key already typed is discarded, one whose bytes are not all decided yet included (a lone
-// Esc that came with the key before it).
+// Every key already typed is discarded, one whose bytes are still coming included (a lone Esc or a
+// sequence cut short that came with the key before it: it gets its delay, then goes).
 std::uint8_t wait_key() {
     for (;;) {
         if (!key_waiting()) {
-            Core->decide_pending_key();
+            Core->finish_pending_key(Screen);
             if (!key_waiting()) break;
         }
         read_key();
@@ -280,12 +284,20 @@ std::uint8_t wait_key() {
 
 void poll_interrupts() {
     if (Core == nullptr) return;  // the reader also runs alone, in its tests
+    Core->between_waits(Screen);
     check_break();
-    Core->between_waits();
 }
 
 bool wait_readable(int fd) {
-    return Core != nullptr && Core->wait_readable(fd);
+    return Core != nullptr && Core->wait_readable(fd, Screen);
+}
+
+void describe_screen(const ProgramDescription& description) {
+    if (Core == nullptr) return;
+    ProgramDescription placed = description;
+    placed.column_offset = Screen.window_left - 1;
+    placed.row_offset = Screen.window_top - 1;
+    Core->describe(placed);
 }
 
 void set_end_note(std::string_view line) {
@@ -294,15 +306,18 @@ void set_end_note(std::string_view line) {
 std::string_view end_note() {
     return EndNote;
 }
+int end_note_columns() {
+    return Core != nullptr ? Core->note_columns() : 0;
+}
 
 void ctrl_break() {
     Screen.scan_code_pending = false;
-    Core->discard_waiting_keys();
+    Core->discard_waiting_keys(Screen);
     write_text("^C");
     new_line();
-    end_program(255, ProcessEnd::PictureKept, {});
+    end_process(255, ProcessEnd::PictureKept, {});
 }
 
-void end_program(int exit_code, ProcessEnd how, std::string_view report) {
-    Core->end_process(exit_code, how, report);
+void end_process(int exit_code, ProcessEnd how, std::string_view report) {
+    Core->end_process(exit_code, how, report, EndNote, Screen);
 }

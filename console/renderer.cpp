@@ -2,26 +2,18 @@
 
 #include <cstring>
 
+#include "console/cp866.h"
+
 namespace {
 
-void append_number(std::string& out, int n) {
-    char digits[12];
-    int length = 0;
-    do {
-        digits[length++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (length > 0)
-        out += digits[--length];
+void emit(std::string& out, const Sequence& s) {
+    char bytes[LongestSequence];
+    out.append(bytes, write_sequence(bytes, s));
 }
 
-constexpr int digits(int n) {
-    return n < 10 ? 1 : n < 100 ? 2 : 3;
-}
-
-// A parameter that is left out when it is 1.
-constexpr int optional_digits(int n) {
-    return n > 1 ? digits(n) : 0;
+// A control function of one parameter, left out when it is 1 (or 0, EL's default).
+constexpr Sequence control(int n, char final) {
+    return n > 1 ? csi(final).with(n) : csi(final);
 }
 
 // The cursor's column after a write into the last column of a terminal exactly as wide as the
@@ -89,6 +81,21 @@ bool Frame::same(int column, int row) const {
     return s == w;
 }
 
+// The first column from `column` on, before `stop`, where the two rows of cells differ; `stop`
+// where none does. Four cells (eight bytes) are compared at once.
+inline int first_difference(const Cell* a, const Cell* b, int column, int stop) {
+    static_assert(sizeof(Cell) == 2);
+    for (; column + 3 < stop; column += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + column - 1, sizeof x);
+        std::memcpy(&y, b + column - 1, sizeof y);
+        if (x != y) break;
+    }
+    while (column < stop && a[column - 1] == b[column - 1])
+        ++column;
+    return column;
+}
+
 // Whether a cell can be written in the colours in force and show what the model has.
 bool writable_in_force(const Frame& f, int column, int row) {
     const TerminalShadow& shadow = f.shadow;
@@ -99,22 +106,40 @@ bool writable_in_force(const Frame& f, int column, int row) {
            (!f.under_cursor(column, row) || same_foreground(cell.attr, shadow.attribute));
 }
 
-void write_glyph(Frame& f, int column, int row) {
+// Writes the model's glyphs from (column, row) on, in the colours in force, as long as `joins`
+// takes the next column (at most to the end of the row): gathered, then appended at once. The
+// terminal's cursor goes past them (past the last column of a terminal as wide as the screen:
+// PendingWrap). Returns the column after the last.
+template <typename Joins>
+int write_glyphs(Frame& f, int column, int row, Joins joins) {
     TerminalShadow& shadow = f.shadow;
-    const Cell& cell = f.wanted(column, row);
-    const cp866::Utf8& glyph = cp866::Utf8Glyphs[cell.ch];
-    f.out.append(glyph.bytes.data(), glyph.length);
-    f.record(column, row, shadow.attribute);
+    const Cell* cells = f.model.cells[row - 1];
+    Cell* shown = shadow.cells[row - 1];
+    bool* unsure = shadow.blank_colour_unsure[row - 1];
+    // Every glyph is copied as its three bytes, of which the next glyph overwrites those that are
+    // not its own: a copy of fixed length is a few instructions.
+    char gathered[ScreenWidth * 3];
+    std::size_t used = 0;
+    int c = column;
+    do {
+        const Cell& cell = cells[c - 1];
+        const cp866::Utf8& glyph = cp866::Utf8Glyphs[cell.ch];
+        record_cell(shown[c - 1], unsure[c - 1], cell, shadow.attribute);
+        std::memcpy(gathered + used, glyph.bytes.data(), glyph.bytes.size());
+        used += glyph.length;
+        ++c;
+    } while (c <= ScreenWidth && joins(c));
+    f.out.append(gathered, used);
     shadow.cursor_row = row;
-    // Past the last column of a terminal as wide as the screen: PendingWrap.
-    shadow.cursor_column = column + 1;
+    shadow.cursor_column = c;
+    return c;
 }
 
 // ---- Cursor moves. Each way of moving is chosen as a value that holds its cost in bytes, and
 // the bytes are sent from that same value.
 
-// CR, a run of LFs (output processing is off, so LF keeps the column), or one control function
-// of one parameter, left out when it is 1.
+// CR, a run of LFs (output processing is off, so LF keeps the column), or one control function of
+// one parameter (its sequence made by control(), for its length and for its bytes).
 struct Step {
     enum class Kind : std::uint8_t { None, CarriageReturn, LineFeeds, Control };
     Kind kind = Kind::None;
@@ -124,7 +149,7 @@ struct Step {
 };
 
 constexpr Step control_step(int n, char final) {
-    return {Step::Kind::Control, final, n, 3 + optional_digits(n)};
+    return {Step::Kind::Control, final, n, control(n, final).length};
 }
 
 void emit(std::string& out, const Step& step) {
@@ -138,9 +163,7 @@ void emit(std::string& out, const Step& step) {
             out.append(static_cast<std::size_t>(step.count), '\n');
             return;
         case Step::Kind::Control:
-            out += "\x1b[";
-            if (step.count > 1) append_number(out, step.count);
-            out += step.final;
+            emit(out, control(step.count, step.final));
             return;
     }
 }
@@ -184,24 +207,16 @@ void emit(std::string& out, const RelativeMove& move) {
 }
 
 // CUP, its parameters left out where they are 1.
-struct Placement {
-    int column, row, cost;
-};
-
-constexpr Placement placement(int column, int row) {
-    return {column, row,
-            3 + (row > 1 || column > 1 ? digits(row) : 0) + (column > 1 ? 1 + digits(column) : 0)};
+constexpr Sequence placement(int column, int row) {
+    Sequence place = csi('H');
+    if (row > 1 || column > 1) place.with(row);
+    if (column > 1) place.with(column);
+    return place;
 }
 
-void emit(std::string& out, const Placement& place) {
-    out += "\x1b[";
-    if (place.row > 1 || place.column > 1) append_number(out, place.row);
-    if (place.column > 1) {
-        out += ';';
-        append_number(out, place.column);
-    }
-    out += 'H';
-}
+// ED: the whole screen erased; from the cursor to the end of the screen.
+constexpr Sequence EraseScreen = csi('J').with(2);
+constexpr Sequence EraseBelow = csi('J');
 
 // Cells written again, unchanged, in the colours in force, to carry the cursor over them to where
 // it goes: from (column, row) on in reading order, across a row end by autowrap; `cost` bytes,
@@ -229,13 +244,9 @@ Rewrite rewrite_up_to(const Frame& f, int column, int row, int to_column, int to
 }
 
 void emit(Frame& f, const Rewrite& rewrite, int to_column, int to_row) {
-    int column = rewrite.column, row = rewrite.row;
-    while (row < to_row || (row == to_row && column < to_column)) {
-        write_glyph(f, column, row);
-        if (++column > ScreenWidth) {
-            column = 1;
-            ++row;
-        }
+    for (int column = rewrite.column, row = rewrite.row; row <= to_row; column = 1, ++row) {
+        int end = row < to_row ? ScreenWidth + 1 : to_column;
+        if (column < end) write_glyphs(f, column, row, [end](int next) { return next < end; });
     }
 }
 
@@ -262,9 +273,9 @@ void move_to(Frame& f, int column, int row, bool glyph_follows) {
     if (pending && glyph_follows && write_column == column && write_row == row) return;
 
     // The way chosen, its cost, and the values it is sent from.
-    const Placement place = placement(column, row);
+    const Sequence place = placement(column, row);
     Way way = Way::Place;
-    int best = place.cost;
+    int best = place.length;
     RelativeMove relative{};
     Rewrite rewrite{};
     if (known && !pending) {
@@ -309,62 +320,52 @@ void move_to(Frame& f, int column, int row, bool glyph_follows) {
     shadow.cursor_row = row;
 }
 
-void foreground_code(std::string& out, int colour) {
-    append_number(out, (colour < 8 ? 30 : 90) + AnsiColour[colour & 7]);
+// ---- Colour changes, chosen as the moves are: each way is a value that holds its cost.
+
+int foreground_code(int colour) {
+    return (colour < 8 ? 30 : 90) + AnsiColour[colour & 7];
 }
 
-void background_code(std::string& out, int colour) {
-    append_number(out, 40 + AnsiColour[colour & 7]);
+int background_code(int colour) {
+    return 40 + AnsiColour[colour & 7];
 }
 
-// Sets the colours to `attr`: only the parts that changed, or a reset and every part, whichever
-// is shorter.
-void set_colours(std::string& out, TerminalShadow& shadow, TextAttribute attr) {
-    if (shadow.attribute_known && !shadow.attribute_default && shadow.attribute == attr) return;
+// The SGR that sets the colours to `attr` from those in force: only the parts that changed, or a
+// reset and every part, whichever is shorter (only the reset where the colours in force are not
+// known).
+Sequence colour_change(const TerminalShadow& shadow, TextAttribute attr) {
     int fg = foreground_of(attr), bg = background_of(attr);
     bool blink = blinks(attr);
-    int reset_cost = 2 + 2 + 6 + (blink ? 2 : 0);
-    int delta_cost = 1 << 20;
+    Sequence by_reset = csi('m').with(0).with(foreground_code(fg)).with(background_code(bg));
+    if (blink) by_reset.with(5);
+    if (!shadow.attribute_known) return by_reset;
     bool fg_changes = true, bg_changes = true, blink_changes = blink;
-    if (shadow.attribute_known) {
-        if (!shadow.attribute_default) {
-            fg_changes = fg != foreground_of(shadow.attribute);
-            bg_changes = bg != background_of(shadow.attribute);
-            blink_changes = blink != blinks(shadow.attribute);
-        }
-        delta_cost =
-            2 + (fg_changes ? 3 : 0) + (bg_changes ? 3 : 0) + (blink_changes ? (blink ? 2 : 3) : 0);
+    if (!shadow.attribute_default) {
+        fg_changes = fg != foreground_of(shadow.attribute);
+        bg_changes = bg != background_of(shadow.attribute);
+        blink_changes = blink != blinks(shadow.attribute);
     }
-    out += "\x1b[";
-    if (reset_cost < delta_cost) {
-        out += "0;";
-        foreground_code(out, fg);
-        out += ';';
-        background_code(out, bg);
-        if (blink) out += ";5";
-    } else {
-        bool first = true;
-        auto separate = [&] {
-            if (!first) out += ';';
-            first = false;
-        };
-        if (fg_changes) {
-            separate();
-            foreground_code(out, fg);
-        }
-        if (bg_changes) {
-            separate();
-            background_code(out, bg);
-        }
-        if (blink_changes) {
-            separate();
-            out += blink ? "5" : "25";
-        }
-    }
-    out += 'm';
+    Sequence by_parts = csi('m');
+    if (fg_changes) by_parts.with(foreground_code(fg));
+    if (bg_changes) by_parts.with(background_code(bg));
+    if (blink_changes) by_parts.with(blink ? 5 : 25);
+    return by_reset.length < by_parts.length ? by_reset : by_parts;
+}
+
+// Sets the colours to `attr`, unless they are in force.
+void set_colours(std::string& out, TerminalShadow& shadow, TextAttribute attr) {
+    if (shadow.attribute_known && !shadow.attribute_default && shadow.attribute == attr) return;
+    emit(out, colour_change(shadow, attr));
     shadow.attribute = attr;
     shadow.attribute_known = true;
     shadow.attribute_default = false;
+}
+
+// The terminal's own colours.
+void reset_colours(std::string& out, TerminalShadow& shadow) {
+    emit(out, ResetColours);
+    shadow.attribute_known = true;
+    shadow.attribute_default = true;
 }
 
 // The colours for writing a blank of background `bg` at (column, row): the background is all
@@ -465,16 +466,15 @@ void clear_terminal(Frame& f) {
     shadow.cursor_column = 0;
     shadow.cursor_row = 0;
     if (bg < 0) {
-        f.out += "\x1b[0m\x1b[2J";
+        reset_colours(f.out, shadow);
+        emit(f.out, EraseScreen);
         shadow.cells_known = false;
-        shadow.attribute_known = true;
-        shadow.attribute_default = true;
         return;
     }
     TextAttribute attr = attribute_of(7, bg, false);
     shadow.attribute_known = false;
     set_colours(f.out, shadow, attr);
-    f.out += "\x1b[2J";
+    emit(f.out, EraseScreen);
     for (auto& row : shadow.cells)
         for (Cell& cell : row)
             cell = {' ', attr};
@@ -482,10 +482,10 @@ void clear_terminal(Frame& f) {
     shadow.cells_known = true;
     if (shadow.terminal_rows > DrawnRows) {
         emit(f.out, placement(1, DrawnRows + 1));
-        f.out += "\x1b[0m\x1b[J";
+        reset_colours(f.out, shadow);
+        emit(f.out, EraseBelow);
         shadow.cursor_column = 1;
         shadow.cursor_row = DrawnRows + 1;
-        shadow.attribute_default = true;
     }
 }
 
@@ -507,8 +507,7 @@ void clear_terminal(Frame& f) {
     } else {
         set_colours(f.out, f.shadow, cell.attr);
     }
-    write_glyph(f, column, row);
-    return column + 1;
+    return write_glyphs(f, column, row, [](int) { return false; });
 }
 
 }  // namespace
@@ -548,8 +547,7 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
                 // Cells equal to the shadow, up to the cursor's cell, need nothing: skip them.
                 int stop = row == f.cursor_row && f.cursor_column >= column ? f.cursor_column
                                                                             : ScreenWidth + 1;
-                while (column < stop && shown[column - 1] == cells[column - 1])
-                    ++column;
+                column = first_difference(cells, shown, column, stop);
                 if (column > ScreenWidth) break;
             }
             const Cell& cell = cells[column - 1];
@@ -568,29 +566,19 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
             // gathered and appended at once.
             if (shadow.cursor_row == row && shadow.cursor_column == column &&
                 shadow.attribute_known && !shadow.attribute_default) {
-                char gathered[ScreenWidth * 3];
-                std::size_t used = 0;
                 TextAttribute attr = shadow.attribute;
-                int c = column;
-                for (; c <= ScreenWidth; ++c) {
+                int cursor_column = row == f.cursor_row ? f.cursor_column : 0;
+                // By value: the loops' own variables stay in registers.
+                auto joins = [cells, shown, known, attr, cursor_column](int c) {
                     const Cell& next = cells[c - 1];
-                    bool under = row == f.cursor_row && c == f.cursor_column;
-                    if (known && shown[c - 1] == next && !under) break;
-                    if (!is_blank(next)) {
-                        if (next.attr != attr) break;
-                    } else if (!same_background(next.attr, attr) || under || c == ScreenWidth ||
-                               is_blank(cells[c])) {
-                        break;
-                    }
-                    const cp866::Utf8& glyph = cp866::Utf8Glyphs[next.ch];
-                    record_cell(shown[c - 1], unsure[c - 1], next, attr);
-                    std::memcpy(gathered + used, glyph.bytes.data(), glyph.length);
-                    used += glyph.length;
-                }
-                if (c > column) {
-                    out.append(gathered, used);
-                    shadow.cursor_column = c;
-                    column = c;
+                    bool under = c == cursor_column;
+                    if (known && shown[c - 1] == next && !under) return false;
+                    if (!is_blank(next)) return next.attr == attr;
+                    return same_background(next.attr, attr) && !under && c != ScreenWidth &&
+                           !is_blank(cells[c]);
+                };
+                if (joins(column)) {
+                    column = write_glyphs(f, column, row, joins);
                     continue;
                 }
             }
@@ -604,13 +592,41 @@ void render_frame(const ScreenModel& model, TerminalShadow& shadow, std::string&
     // shape the terminal may not have.
     if (visible && (!shadow.cursor_shape_known || shadow.cursor_shape != model.cursor_shape)) {
         // DECSCUSR 3: blinking underline, as the PC's text cursor; 1: blinking block.
-        out += model.cursor_shape == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
+        emit(out, csi('q', 0, ' ').with(model.cursor_shape == CursorShape::Underline ? 3 : 1));
         shadow.cursor_shape = model.cursor_shape;
         shadow.cursor_shape_known = true;
     }
     if (!shadow.cursor_state_known || shadow.cursor_visible != visible) {
-        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        emit(out, cursor_visibility(visible));
         shadow.cursor_visible = visible;
     }
     shadow.cursor_state_known = true;
+}
+
+void render_notice(std::span<const std::string> lines, TerminalShadow& shadow, std::string& out) {
+    render_cleared(shadow, out);
+    emit(out, cursor_visibility(false));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) emit(out, placement(1, static_cast<int>(i) + 1));
+        out += lines[i];
+    }
+    invalidate_shadow(shadow);
+}
+
+void render_below_picture(TerminalShadow& shadow, std::string& out) {
+    reset_colours(out, shadow);
+    if (shadow.terminal_rows > DrawnRows) {
+        emit(out, placement(1, DrawnRows + 1));
+    } else {
+        emit(out, placement(1, shadow.terminal_rows));
+        out += "\r\n";
+    }
+    invalidate_shadow(shadow);
+}
+
+void render_cleared(TerminalShadow& shadow, std::string& out) {
+    reset_colours(out, shadow);
+    emit(out, placement(1, 1));
+    emit(out, EraseScreen);
+    invalidate_shadow(shadow);
 }

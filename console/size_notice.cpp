@@ -76,12 +76,3 @@ std::vector<std::string> size_notice_lines(int columns, int rows) {
     if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
     return lines;
 }
-
-void render_size_notice(int columns, int rows, std::string& out) {
-    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-    std::vector<std::string> lines = size_notice_lines(columns, rows);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += "\x1b[" + std::to_string(i + 1) + "H";
-        out += lines[i];
-    }
-}

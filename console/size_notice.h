@@ -10,7 +10,3 @@
 // (the size found never apart from the word before it); where even that does not fit, the sizes
 // alone ("80x24 > 30x6").
 std::vector<std::string> size_notice_lines(int columns, int rows);
-
-// Appends to `out` the bytes that show the notice on a terminal of that size: the terminal
-// cleared in its default colours, the cursor hidden, the lines from the top-left.
-void render_size_notice(int columns, int rows, std::string& out);

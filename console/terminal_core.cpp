@@ -1,56 +1,50 @@
 #include "console/terminal_core.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "console/size_notice.h"
 
 volatile std::sig_atomic_t TerminalCore::Interrupted = 0;
 
-void TerminalHooks::end(int exit_code, ProcessEnd how, std::string_view report) {
+void TerminalHooks::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                std::string_view note) {
     (void)how;
     (void)report;
+    (void)note;
     std::_Exit(exit_code);
 }
 
-TerminalCore::TerminalCore(Transport& transport, TerminalHooks& hooks, int columns, int rows)
+TerminalCore::TerminalCore(Transport& transport, TerminalHooks& hooks, bool erase_in_colour)
     : transport_(transport), hooks_(hooks) {
     Interrupted = 0;
     decoder_reset(decoder_);
     invalidate_shadow(shadow_);
-    set_terminal_size(columns, rows);
-}
-
-TerminalCore::~TerminalCore() {
-    detach_terminal(*this);
+    shadow_.erase_in_colour = erase_in_colour;
+    shadow_.terminal_columns = ScreenWidth;
+    shadow_.terminal_rows = ScreenHeight;
 }
 
 // ---- Modes ----------------------------------------------------------------------------------
 
-void TerminalCore::enter_program_mode() {
-    hooks_.take();
+void TerminalCore::take_terminal() {
+    if (!hooks_.take_terminal()) return;
+    TerminalSize size = hooks_.terminal_size();
+    shadow_.terminal_columns = size.columns;
+    shadow_.terminal_rows = size.rows;
     in_program_mode_ = true;
     repaint();
 }
 
-void TerminalCore::give_terminal_back() {
-    transport_.write_bytes(RestoreSequence);
-    hooks_.give_back();
-    in_program_mode_ = false;
-}
-
-void TerminalCore::mode_changed(std::uint16_t mode) {
-    if (mode == TerminalAsFound) {
-        // As found: modes restored, screen cleared, cursor visible at the top-left.
-        transport_.write_bytes("\x1b[0m\x1b[H\x1b[2J");
-        give_terminal_back();
-        return;
+void TerminalCore::give_terminal_back(bool clear) {
+    if (clear) {
+        frame_.clear();
+        render_cleared(shadow_, frame_);
+        transport_.write_bytes(frame_);
     }
-    enter_program_mode();
-}
-
-void TerminalCore::set_terminal_size(int columns, int rows) {
-    shadow_.terminal_columns = columns;
-    shadow_.terminal_rows = rows;
+    transport_.write_bytes(RestoreSequence);
+    hooks_.give_terminal_back();
+    in_program_mode_ = false;
 }
 
 void TerminalCore::repaint() {
@@ -65,48 +59,98 @@ bool TerminalCore::notice_stands() const {
 
 // ---- Output ---------------------------------------------------------------------------------
 
-void TerminalCore::present() {
+void TerminalCore::present(const ScreenModel& model) {
     if (!in_program_mode_) return;
     frame_.clear();
     if (!notice_stands()) {
         notice_shown_ = false;
-        render_frame(Screen, shadow_, frame_);
+        render_frame(model, shadow_, frame_);
     } else if (!notice_shown_) {
         // Once; the picture is drawn whole again when the terminal is large enough.
-        render_size_notice(shadow_.terminal_columns, shadow_.terminal_rows, frame_);
-        invalidate_shadow(shadow_);
+        render_notice(size_notice_lines(shadow_.terminal_columns, shadow_.terminal_rows), shadow_,
+                      frame_);
         notice_shown_ = true;
     }
     for (; pending_bells_ > 0; --pending_bells_)
         frame_ += '\a';
-    // A frame cut short leaves the terminal unknown: the next one repaints everything.
+    write_frame();
+    for (std::size_t k = 0; k < pending_count_; ++k)
+        transport_.describe(pending_descriptions_[k]);
+    pending_count_ = 0;
+}
+
+void TerminalCore::describe(const ProgramDescription& description) {
+    if (pending_count_ == pending_descriptions_.size()) --pending_count_;
+    pending_descriptions_[pending_count_++] = description;
+}
+
+// A frame cut short leaves the terminal unknown: the next one repaints everything.
+void TerminalCore::write_frame() {
     if (!frame_.empty() && !transport_.write_bytes(frame_)) repaint();
 }
 
-// The shell's prompt, a report or the shell's job messages start on a fresh line below the
-// picture, in the terminal's default colours; on a 24-row terminal that line comes from
-// scrolling by one.
-std::string TerminalCore::below_picture() const {
-    if (shadow_.terminal_rows > DrawnRows) return "\x1b[0m\x1b[25H";
-    return "\x1b[0m\x1b[" + std::to_string(shadow_.terminal_rows) + "H\r\n";
+void TerminalCore::leave_picture(const ScreenModel& model) {
+    present(model);
+    frame_.clear();
+    render_below_picture(shadow_, frame_);
+    transport_.write_bytes(frame_);
 }
 
-void TerminalCore::leave_picture() {
-    present();
-    transport_.write_bytes(below_picture());
+// ---- Events ---------------------------------------------------------------------------------
+
+void TerminalCore::act_on(const TerminalEvent& event, const ScreenModel& model) {
+    switch (event.kind) {
+        case TerminalEvent::Kind::Input:
+            take_input(model);
+            return;
+        case TerminalEvent::Kind::Timeout:
+            decide_now();
+            return;
+        case TerminalEvent::Kind::Resized:
+            shadow_.terminal_columns = event.columns;
+            shadow_.terminal_rows = event.rows;
+            repaint();
+            return;
+        case TerminalEvent::Kind::Suspend:
+            suspend(model);
+            return;
+        case TerminalEvent::Kind::Continued:
+            // The terminal may have been used meanwhile: take it again and repaint.
+            if (in_program_mode_) take_terminal();
+            return;
+        case TerminalEvent::Kind::Ended:
+            end_process(128 + event.signal, ProcessEnd::PictureKept, {}, {}, model);
+        case TerminalEvent::Kind::Hangup:
+            end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {}, {}, model);
+        case TerminalEvent::Kind::Woken:
+            return;
+    }
+}
+
+void TerminalCore::attend(const ScreenModel& model) {
+    while (std::optional<TerminalEvent> event = transport_.pending_event())
+        act_on(*event, model);
+}
+
+// Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back already,
+// and taking it again from the background would stop the process once more; the end comes next.
+// A job that must not touch the terminal from the background stops as it is, and is repainted.
+void TerminalCore::suspend(const ScreenModel& model) {
+    bool drawn = in_program_mode_;
+    if (drawn && hooks_.leaving()) {
+        leave_picture(model);
+        give_terminal_back(false);
+    }
+    if (hooks_.stop_process() && drawn) take_terminal();
 }
 
 // ---- Input ----------------------------------------------------------------------------------
 
-void TerminalCore::end_if_hangup(Wake wake) {
-    if (wake == Wake::Hangup) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
-}
-
 // A read that finds the input ended is the terminal hanging up, not a key.
-void TerminalCore::take_input() {
+void TerminalCore::take_input(const ScreenModel& model) {
     std::uint8_t bytes[512];
     int n = transport_.read_bytes(bytes, sizeof bytes);
-    if (n < 0) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {});
+    if (n < 0) end_process(EndOfInputExitCode, ProcessEnd::PictureKept, {}, {}, model);
     if (n == 0) return;
     for (int i = 0; i < n; ++i)
         decoder_feed(decoder_, bytes[i], keys_);
@@ -130,20 +174,39 @@ void TerminalCore::resolve_stale_escape() {
         decide_now();
 }
 
-// Called when no complete key waits: the bytes already read are all there is, so a lone ESC is
-// Esc now, as it would be once the delay had passed without more.
-void TerminalCore::decide_pending_key() {
-    if (decoder_waiting(decoder_)) decide_now();
+// Called when no complete key waits: the rest of a sequence typed ahead may still be on its way
+// (ESC [ in one read, 1;5A in the next), and ended now its bytes would be read as keys.
+void TerminalCore::finish_pending_key(const ScreenModel& model) {
+    while (decoder_waiting(decoder_) && keys_.empty() && !break_requested()) {
+        attend(model);
+        drop_unseen_keys();
+        wait_once(model);
+    }
 }
 
-bool TerminalCore::key_available() {
+// The terminal is looked at as a wait would look, once every LookBetweenWaitsMs.
+void TerminalCore::between_waits(const ScreenModel& model) {
+    attend(model);
+    if (++calls_since_clock_ < LookClockCalls) return;
+    calls_since_clock_ = 0;
+    long long now = transport_.now_ms();
+    if (now - last_look_ms_ < LookBetweenWaitsMs) return;
+    last_look_ms_ = now;
+    for (TerminalEvent event = transport_.wait(0); event.kind != TerminalEvent::Kind::Timeout;
+         event = transport_.wait(0)) {
+        act_on(event, model);
+        if (break_requested()) return;
+    }
+}
+
+// A look that finds nothing to read ends the looking; whatever else it finds is acted on.
+bool TerminalCore::key_available(const ScreenModel& model) {
     drop_unseen_keys();
     if (!keys_.empty() || break_requested()) return true;
     for (;;) {
-        Wake wake = transport_.wait_for_input(0);
-        end_if_hangup(wake);
-        if (wake != Wake::Input) break;
-        take_input();
+        TerminalEvent event = transport_.wait(0);
+        if (event.kind == TerminalEvent::Kind::Timeout) break;
+        act_on(event, model);
         if (!keys_.empty() || break_requested()) return true;
     }
     resolve_stale_escape();
@@ -151,65 +214,65 @@ bool TerminalCore::key_available() {
 }
 
 // Every wait is one blocking wait of the transport; the only timed wait is the short one after a
-// lone ESC or a sequence cut short.
-std::optional<Key> TerminalCore::next_key() {
+// lone ESC or a sequence cut short. What came while the program worked is acted on before the
+// frame is made, so that it is made once, for the terminal as it is.
+std::optional<Key> TerminalCore::next_key(const ScreenModel& model) {
     for (;;) {
         if (break_requested()) return std::nullopt;
-        hooks_.attend();
+        attend(model);
         drop_unseen_keys();
         if (!keys_.empty()) return keys_.pop();
-        present();
-        int timeout = -1;
-        if (decoder_waiting(decoder_)) {
-            long long left = EscapeDelayMs - (transport_.now_ms() - last_byte_ms_);
-            timeout = left > 0 ? static_cast<int>(left) : 0;
-        }
-        Wake wake = transport_.wait_for_input(timeout);
-        end_if_hangup(wake);
-        if (wake == Wake::Input) take_input();
-        if (wake == Wake::Timeout) decide_now();
+        wait_once(model);
     }
 }
 
-void TerminalCore::discard_waiting_keys() {
+void TerminalCore::wait_once(const ScreenModel& model) {
+    present(model);
+    int timeout = -1;
+    if (decoder_waiting(decoder_)) {
+        long long left = EscapeDelayMs - (transport_.now_ms() - last_byte_ms_);
+        timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    act_on(transport_.wait(timeout), model);
+}
+
+void TerminalCore::discard_waiting_keys(const ScreenModel& model) {
     for (;;) {
         keys_.break_typed = false;
         Interrupted = 0;
-        if (!key_available()) return;
-        hooks_.attend();
+        if (!key_available(model)) return;
+        attend(model);
         keys_.clear();
     }
 }
 
 // The wait for a file that blocks is the wait for a key with the file beside the terminal: the
-// picture is brought up to date, the device's events act, and so do the keys, as typed ahead of
-// the page's wait, which would discard them (a Ctrl+C among them breaks). A wait that fails ends
-// as a hangup, as the wait for a key does.
-bool TerminalCore::wait_readable(int fd) {
+// picture is brought up to date, the events act, and so do the keys, as typed ahead of the page's
+// wait, which would discard them (a Ctrl+C among them breaks). A wait that fails ends as a hangup,
+// as the wait for a key does.
+bool TerminalCore::wait_readable(int fd, const ScreenModel& model) {
     if (!transport_.waits_beside()) return false;
     for (;;) {
         if (break_requested()) return true;  // the caller acts on it
-        hooks_.attend();
-        present();
+        attend(model);
+        present(model);
         bool file_ready = false;
-        Wake wake = transport_.wait_beside(fd, file_ready);
-        end_if_hangup(wake);
-        if (wake == Wake::Input) {
-            take_input();
-            keys_.clear();
-        }
+        TerminalEvent event = transport_.wait_beside(fd, file_ready);
+        act_on(event, model);
+        if (event.kind == TerminalEvent::Kind::Input) keys_.clear();
         if (file_ready) return true;
     }
 }
 
 // ---- The end --------------------------------------------------------------------------------
 
-void TerminalCore::end_process(int exit_code, ProcessEnd how, std::string_view report) {
+void TerminalCore::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                               std::string_view note, const ScreenModel& model) {
     // A stopped job ended from the shell may be in the background: the terminal is not ours.
     bool ours = hooks_.leaving() && in_program_mode_;
-    if (ours && how == ProcessEnd::PictureKept) leave_picture();
+    if (ours && how == ProcessEnd::PictureKept) leave_picture(model);
     transport_.write_bytes(report);
-    if (ours) give_terminal_back();
-    hooks_.end(exit_code, how, report);
+    if (ours) give_terminal_back(false);
+    hooks_.end_process(exit_code, how, report, note);
     std::abort();  // a device's end never returns
 }

@@ -1,16 +1,23 @@
 // The device for a real terminal: the terminal core over the two descriptors of a terminal as its
-// transport, with the hooks of what only a terminal has: termios for its input mode, signals, a
-// size, suspending, job control.
+// transport, with the hooks of what only a terminal has: termios for its input mode, a size,
+// stopping the process, job control.
 //
 // The life of the process on a terminal: signal handlers only set a flag and wake the wait for a
-// key (or for a theory file that blocks) through a self-pipe; the wait acts on them. SIGWINCH
-// repaints (or shows the too-small notice); Ctrl+Z (SIGTSTP) gives the terminal back and stops,
-// SIGCONT takes it again and repaints; SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the end of input end
-// the process with 128 + the signal number (129 for the end of input, an output that hung up, or
-// a wait that failed), the terminal given back where one remains. A crash, and every other signal
-// whose default action ends the process, gives the terminal's settings back from the signal
-// handler before the process dies of it (but 32 and 33, which the C library keeps for itself). A
-// write to a terminal that does not read gives way to an end, a break and a suspend.
+// key (or for a theory file that blocks) through a self-pipe; the wait reports each flag as an
+// event, which the core acts on. SIGWINCH is a resize with the size read then (the core repaints
+// or shows the too-small notice); Ctrl+Z (SIGTSTP) asks for a suspend (the core gives the terminal
+// back, has the process stopped, takes the terminal again and repaints); SIGCONT after a stop that
+// was not the program's own is a continue (taken again, repainted); SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE end the process with 128 + the signal number, the end of input, an output that hung up
+// or a wait that failed with 129, the terminal given back where one remains. A crash, and every
+// other signal whose default action ends the process, gives the terminal's settings back from the
+// signal handler before the process dies of it (but 32 and 33, which the C library keeps for
+// itself). A write to a terminal that does not read gives way to an end, a break and a suspend,
+// and, where Ctrl+C comes as a byte, to what is typed.
+//
+// A job in the background waits for the foreground before it takes the terminal, and a read that
+// finds the job in the background (EIO) stops it as Ctrl+Z does; a terminal that is not the
+// process's controlling terminal has its signal keys read by the device itself.
 #pragma once
 
 #include "console/terminal_core.h"
@@ -39,29 +46,37 @@ class TerminalDevice final : private Transport, private TerminalHooks {
     // The transport: the two descriptors and the self-pipe.
     bool write_bytes(std::string_view bytes) override;
     int read_bytes(std::uint8_t* buffer, int capacity) override;
-    Wake wait_for_input(int timeout_ms) override;
+    std::optional<TerminalEvent> pending_event() override;
+    TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override;
     bool waits_beside() const override { return true; }
-    Wake wait_beside(int file, bool& file_ready) override;
-    // One poll of the terminal's input, the self-pipe and `file` (unless it is -1).
-    Wake wait_on(int file, int timeout_ms, bool& file_ready);
+    TerminalEvent wait_beside(int file, bool& file_ready) override;
+    // The pending event, else one poll of the terminal's input, the self-pipe and `file` (unless
+    // it is -1).
+    TerminalEvent wait_on(int file, int timeout_ms, bool& file_ready);
     // Writes all of `bytes` to `fd` as write_bytes does to the terminal.
     bool write_to(int fd, std::string_view bytes);
+    // Takes the terminal's signal keys out of the `count` bytes read; returns how many are left.
+    int take_signal_keys(std::uint8_t* buffer, int count);
 
     // The hooks.
-    void take() override;
-    void give_back() override;
-    void attend() override;
+    bool take_terminal() override;
+    void give_terminal_back() override;
+    TerminalSize terminal_size() override;
+    bool stop_process() override;
     bool leaving() override;
-    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
-
-    void suspend();
-    void read_terminal_size();
+    int note_columns() override;
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                  std::string_view note) override;
 
     int input_fd_, output_fd_;
     // On the way out or into a stop (not 0): writes give up at this time.
     long long write_deadline_ms_ = 0;
     bool output_gone_ = false;  // a write found the output's terminal hung up
+    // Not the controlling terminal: its signal keys come as bytes, which the device acts on.
+    bool reads_signal_keys_ = false;
+    // Ctrl+C comes as a byte that the program reads, not as SIGINT.
+    bool ctrl_c_is_read_ = false;
     int start_error_ = 0;
     TerminalCore core_;
 };

@@ -3,9 +3,8 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdlib>
-
-#include "console/console.h"
 
 namespace {
 
@@ -16,6 +15,10 @@ namespace {
 // Hands bytes to the page's terminal.
 EM_JS(void, page_write, (const char* bytes, int length),
       { Module.pageOutput(HEAPU8.slice(bytes, bytes + length)); });
+
+// Hands the page what the program says of the picture, as JSON in UTF-8.
+EM_JS(void, page_describe, (const char* text, int length),
+      { Module.pageDescription(new TextDecoder().decode(HEAPU8.slice(text, text + length))); });
 
 // Moves up to `capacity` of the bytes typed so far into `buffer`; returns how many.
 EM_JS(int, page_read, (unsigned char* buffer, int capacity), {
@@ -47,21 +50,31 @@ int WebDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     return page_read(buffer, capacity);
 }
 
-Wake WebDevice::wait_for_input(int timeout_ms) {
-    if (page_input_length() > 0) return Wake::Input;
-    if (timeout_ms == 0) return Wake::Timeout;
+// The page's terminal has no signals: a wait ends with input, or when its time has passed.
+TerminalEvent WebDevice::wait(int timeout_ms) {
+    using Kind = TerminalEvent::Kind;
+    if (page_input_length() > 0) return {Kind::Input};
+    if (timeout_ms == 0) return {Kind::Timeout};
     page_wait(timeout_ms);
-    if (page_input_length() > 0) return Wake::Input;
-    return timeout_ms > 0 ? Wake::Timeout : Wake::Event;
+    if (page_input_length() > 0) return {Kind::Input};
+    return {timeout_ms > 0 ? Kind::Timeout : Kind::Woken};
+}
+
+void WebDevice::describe(const ProgramDescription& description) {
+    std::array<char, JsonCapacity> text;
+    std::size_t length = write_description_json(description, text);
+    page_describe(text.data(), static_cast<int>(length));
 }
 
 long long WebDevice::now_ms() {
     return static_cast<long long>(emscripten_get_now());
 }
 
-void WebDevice::end(int exit_code, ProcessEnd how, std::string_view report) {
+void WebDevice::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                            std::string_view note) {
     (void)how;
     (void)report;
+    (void)note;
     page_program_ended(exit_code);
     page_halt();
     std::abort();  // never reached: the program stays suspended

@@ -12,7 +12,7 @@
 class WebDevice final : private Transport, private TerminalHooks {
   public:
     // The page's terminal is made exactly the size of the PC screen.
-    WebDevice() : core_(*this, *this, ScreenWidth, ScreenHeight) {}
+    WebDevice() : core_(*this, *this) {}
 
     // What the console is attached to.
     TerminalCore& core() { return core_; }
@@ -20,11 +20,13 @@ class WebDevice final : private Transport, private TerminalHooks {
   private:
     bool write_bytes(std::string_view bytes) override;
     int read_bytes(std::uint8_t* buffer, int capacity) override;
-    Wake wait_for_input(int timeout_ms) override;
+    TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override;
+    void describe(const ProgramDescription& description) override;
     // Tells the page the exit code, then suspends the program for good: the page starts a new
     // instance to run it again.
-    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                  std::string_view note) override;
 
     TerminalCore core_;
 };

@@ -19,6 +19,17 @@ constexpr TablePlace BaseRegistersPlace{7, 11, 10, 19};
 constexpr InstructionRegister Instruction =
     two_field_register(" введите адрес базы B "_cp, " введите смещение D "_cp);
 
+// What the screen shows, for a display that tells it another way: the register's marks left and
+// right of its row; the panel below its caption, which shares the prompts' row.
+constexpr auto RegisterItems = register_items<2>(Instruction, {"B", "D"});
+constexpr ColumnSpan BaseMarks[] = {{2, 6}, {30, 44}};
+constexpr DescribedItem CombinationItems[] = {
+    {.column = 48, .row = 8, .right = WindowWidth, .bottom = 19}};
+constexpr DescribedPanel Panels[] = {
+    register_panel(RegisterItems),
+    table_panel("Базовые регистры СОЗУ", BaseRegistersPlace, 8, 3, 7, BaseMarks),
+    items_panel("Совмещение", CombinationItems)};
+
 }  // namespace
 
 void draw_combination_screen() {
@@ -37,6 +48,7 @@ void draw_combination_screen() {
     set_background(0);
     write_at(6, 10, "  Базовые регистры СОЗУ   "_cp);
     draw_bit_table(BaseRegisterTable, BaseRegistersPlace, 8, AddressTable3, BaseRegisters7);
+    describe_demo_screen("Введите адрес базы B.", Panels);
 }
 
 void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
@@ -68,13 +80,24 @@ void draw_combination_panel(BitRow<3> displacement, BitRow<7> base) {
 
 namespace {
 
+void describe_base_typed(int) {
+    DescriptionText step;
+    step << "B = " << EntryCodes[1] << ". Введите смещение D.";
+    describe_step(step);
+}
+
 void combination_codes_and_result() {
     show_first_prompt(Instruction);
-    read_codes(Instruction);
+    read_codes(Instruction, describe_base_typed);
     // The base register that B names.
     const BitRow<7>& base = show_named_register(BaseRegistersPlace, BaseRegisters7, EntryCodes[1],
                                                 2, "B >> "_cp, 30, ">> Aб = "_cp);
     draw_combination_panel(EntryCodes[2], base);
+    BitRow<4> high{{base[1], base[2], base[3], base[4]}};
+    DescriptionText result;
+    result << "Аб = " << base << ", D = " << EntryCodes[2] << ". Аисп = старшие разряды Аб " << high
+           << " и D " << EntryCodes[2] << " = " << high << EntryCodes[2] << ".";
+    describe_result(result, {{1, static_cast<int>(code3_value(EntryCodes[1])) + 1}});
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "demos/demos.h"
 #include "machine/entry_field.h"
+
+RunningDemonstration RunningDemo;
 
 void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)()) {
     RepeatDemo = true;
@@ -11,6 +14,7 @@ void run_demonstration_loop(void (*draw_screen)(), void (*codes_and_result)()) {
         codes_and_result();
         if (wait_key() == KeyEsc) RepeatDemo = false;
     }
+    describe_screen({.demonstration = RunningDemo.item, .kind = DescriptionKind::Closed});
 }
 
 namespace {
@@ -97,13 +101,37 @@ void show_first_prompt(const InstructionRegister& instruction) {
     show_prompt(instruction, instruction.prompts[0]);
 }
 
-void read_codes(const InstructionRegister& instruction) {
+void read_codes(const InstructionRegister& instruction, void (*typed)(int field)) {
     for (int field = 1; field <= instruction.fields(); ++field) {
         if (field > 1) {
+            if (typed != nullptr) typed(field - 1);
             wipe_prompt(instruction, instruction.wipe_in_prompt_colours);
             show_prompt(instruction, instruction.prompts[static_cast<std::size_t>(field - 1)]);
         }
         read_code_field(instruction, field);
     }
     wipe_prompt(instruction, false);
+}
+
+void describe_demo_screen(std::string_view text, std::span<const DescribedPanel> panels) {
+    ProgramDescription drawn{.demonstration = RunningDemo.item,
+                             .kind = DescriptionKind::Screen,
+                             .caption = RunningDemo.caption,
+                             .panels = panels};
+    drawn.text += text;
+    describe_screen(drawn);
+}
+
+void describe_step(const DescriptionText& text) {
+    describe_screen(
+        {.demonstration = RunningDemo.item, .kind = DescriptionKind::Step, .text = text});
+}
+
+void describe_result(const DescriptionText& text, std::initializer_list<SelectedRow> selected) {
+    ProgramDescription result{
+        .demonstration = RunningDemo.item, .kind = DescriptionKind::Result, .text = text};
+    for (const SelectedRow& row : selected)
+        if (result.selected_count < static_cast<int>(result.selected.size()))
+            result.selected[static_cast<std::size_t>(result.selected_count++)] = row;
+    describe_screen(result);
 }

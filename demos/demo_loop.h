@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
@@ -68,8 +69,9 @@ void show_first_prompt(const InstructionRegister& instruction);
 
 // Reads the codes into the register's fields and `EntryCodes` rows 1, 2, ... in turn, each field
 // white on magenta: the first prompt already stands; each next one replaces the one before; the
-// last is wiped once its code is in, the colours left white on black.
-void read_codes(const InstructionRegister& instruction);
+// last is wiped once its code is in, the colours left white on black. `typed(field)`, where
+// given, says what the code of each field but the last means, before the next prompt.
+void read_codes(const InstructionRegister& instruction, void (*typed)(int field) = nullptr);
 
 // The lines of a table of registers or memory cells.
 struct TableFrame {
@@ -153,3 +155,71 @@ void write_spaced_bits(const BitRow<N>& row, std::size_t first = 1, std::size_t 
         write_char(' ');
     }
 }
+
+// ---- What a demonstration says of its screen (console/description.h) ------------------------
+// Its panels are constant tables in window positions, its texts UTF-8; each description names the
+// running demonstration.
+
+// The window the demonstrations draw in is this wide (screen columns 2 to 79).
+inline constexpr int WindowWidth = 78;
+
+// The instruction register's items: a field for each code, named by `codes` in order, then the
+// stretch where the prompts stand.
+template <std::size_t Fields>
+constexpr std::array<DescribedItem, Fields + 1> register_items(
+    const InstructionRegister& instruction, std::array<std::string_view, Fields> codes) {
+    std::array<DescribedItem, Fields + 1> items{};
+    for (std::size_t k = 0; k < Fields; ++k)
+        items[k] = {.label = codes[k],
+                    .column = InstructionRegister::field_column(static_cast<int>(k) + 1),
+                    .row = instruction.field_row(),
+                    .digits = 3};
+    int right = instruction.wipe_width > 0 ? instruction.wipe_column + instruction.wipe_width - 1
+                                           : WindowWidth;
+    items[Fields] = {.column = instruction.prompt_column,
+                     .row = instruction.field_row(),
+                     .right = right,
+                     .bottom = instruction.field_row()};
+    return items;
+}
+
+constexpr DescribedPanel register_panel(std::span<const DescribedItem> items) {
+    return {.name = "Регистр команд", .items = items};
+}
+
+// The table at `place` as a panel: `rows` rows of `address_digits` and `data_digits` digits; the
+// marks of a selected row stand in `marks`, left and right of it.
+constexpr DescribedPanel table_panel(std::string_view name, const TablePlace& place, int rows,
+                                     int address_digits, int data_digits,
+                                     std::span<const ColumnSpan> marks) {
+    return {.name = name,
+            .table = {.top = place.window_row(1),
+                      .rows = rows,
+                      .address = {place.address_column, place.address_column + address_digits - 1},
+                      .data = {place.data_column, place.data_column + data_digits - 1},
+                      .marks = marks}};
+}
+
+// A panel of items: stretches of text and fields of digits.
+constexpr DescribedPanel items_panel(std::string_view name, std::span<const DescribedItem> items) {
+    return {.name = name, .items = items};
+}
+
+// A description's text, written as a row of texts and bit rows (their digits).
+inline DescriptionText& operator<<(DescriptionText& text, std::string_view more) {
+    return text += more;
+}
+template <std::size_t N>
+DescriptionText& operator<<(DescriptionText& text, const BitRow<N>& row) {
+    for (std::size_t element = 1; element <= N; ++element)
+        text += static_cast<char>('0' + row[element]);
+    return text;
+}
+
+// The screen is drawn: `text` says what to do first.
+void describe_demo_screen(std::string_view text, std::span<const DescribedPanel> panels);
+// A code has been typed (not the last): `text` says what it means and what comes next.
+void describe_step(const DescriptionText& text);
+// The result stands: `text` says how the effective address was formed and what it selects, and
+// `selected` the rows of the screen's tables it marks.
+void describe_result(const DescriptionText& text, std::initializer_list<SelectedRow> selected);

@@ -14,6 +14,16 @@ constexpr InstructionRegister Instruction =
 
 constexpr TablePlace IndexRegistersPlace{15, 11, 18, 27};
 
+// What the screen shows, for a display that tells it another way: the register's marks left and
+// right of its row; the adder below its caption, which shares the prompts' row.
+constexpr auto RegisterItems = register_items<2>(Instruction, {"X", "Аб"});
+constexpr ColumnSpan IndexMarks[] = {{10, 14}, {36, 47}};
+constexpr DescribedItem AdderItems[] = {{.column = 54, .row = 8, .right = 70, .bottom = 17}};
+constexpr DescribedPanel Panels[] = {
+    register_panel(RegisterItems),
+    table_panel("Индексные регистры СОЗУ", IndexRegistersPlace, 8, 3, 3, IndexMarks),
+    items_panel("Сумматор", AdderItems)};
+
 void draw_indexed_screen() {
     fill_random_bits(IndexRegisters3, 1, 8);
     begin_demo_screen(
@@ -24,15 +34,27 @@ void draw_indexed_screen() {
     set_background(0);
     write_at(14, 10, "Индексные регистры СОЗУ   "_cp);
     draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, IndexRegisters3);
+    describe_demo_screen("Введите адрес индекса X.", Panels);
+}
+
+void describe_index_typed(int) {
+    DescriptionText step;
+    step << "X = " << EntryCodes[1] << ". Введите базовый адрес Аб.";
+    describe_step(step);
 }
 
 void indexed_codes_and_result() {
     show_first_prompt(Instruction);
-    read_codes(Instruction);
+    read_codes(Instruction, describe_index_typed);
     // The index register that X names.
     const BitRow<3>& index = show_named_register(IndexRegistersPlace, IndexRegisters3,
                                                  EntryCodes[1], 10, "X >> "_cp, 36, ">> (X) = "_cp);
     draw_adder_panel(EntryCodes[2], index);
+    BitRow<4> effective = add_bits3(EntryCodes[2], index);
+    DescriptionText result;
+    result << "Аб = " << EntryCodes[2] << ", (X) = " << index << ", Аисп = Аб + (X) = " << effective
+           << ". Операнд извлекается из ОП по адресу " << effective << ".";
+    describe_result(result, {{1, static_cast<int>(code3_value(EntryCodes[1])) + 1}});
 }
 
 }  // namespace

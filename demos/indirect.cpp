@@ -22,6 +22,16 @@ constexpr InstructionRegister Instruction{.row = 6,
 constexpr TablePlace RegistersPlace{9, 11, 12, 21};
 constexpr TablePlace CellsPlace{55, 3, 58, 68};
 
+// What the screen shows, for a display that tells it another way: the marks of the register left
+// and right of its row; those of the operand's cell left and right of it.
+constexpr auto RegisterItems = register_items<1>(Instruction, {"Ак"});
+constexpr ColumnSpan RegisterMarks[] = {{3, 7}, {30, 37}};
+constexpr ColumnSpan CellMarks[] = {{45, 53}, {77, WindowWidth}};
+constexpr DescribedPanel Panels[] = {
+    register_panel(RegisterItems),
+    table_panel("Регистры СОЗУ", RegistersPlace, 8, 3, 4, RegisterMarks),
+    table_panel("Ячейки ОП", CellsPlace, 16, 4, 4, CellMarks)};
+
 void draw_indirect_screen() {
     fill_random_bits(MemoryCells, 1, 16);
     fill_random_bits(RegisterFile, 1, 8);
@@ -36,6 +46,7 @@ void draw_indirect_screen() {
     write_at(55, 2, "     Ячейки ОП   "_cp);
     draw_bit_table(MemoryTable, CellsPlace, 16, AddressTable4, MemoryCells);
     hide_cursor();
+    describe_demo_screen("Введите Ак, адрес регистра СОЗУ.", Panels);
 }
 
 void indirect_codes_and_result() {
@@ -54,6 +65,12 @@ void indirect_codes_and_result() {
     write_at(45, cell_row + 1, "= "_cp);
     write_bits(MemoryCells[cell_number]);
     mark_table_row(CellsPlace, cell_number, AddressTable4[cell_number], MemoryCells[cell_number]);
+    const BitRow<4>& effective = RegisterFile[register_number];
+    DescriptionText result;
+    result << "Регистр " << EntryCodes[1] << " хранит " << effective << ". Аисп = " << effective
+           << ". Операнд по адресу " << effective << ": " << MemoryCells[cell_number] << ".";
+    describe_result(result,
+                    {{1, static_cast<int>(register_number)}, {2, static_cast<int>(cell_number)}});
 }
 
 }  // namespace

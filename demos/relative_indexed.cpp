@@ -21,6 +21,23 @@ constexpr InstructionRegister Instruction{
     .prompt_column = 52,
     .wipe_column = 51};
 
+// What the screen shows, for a display that tells it another way: each register's marks left and
+// right of its row; the adder's inputs are columns of digits, its sum a row of digits a blank
+// apart.
+constexpr auto RegisterItems = register_items<3>(Instruction, {"B", "X", "D"});
+constexpr ColumnSpan BaseMarks[] = {{5, 6}, {27, 30}};
+constexpr ColumnSpan IndexMarks[] = {{32, 33}, {54, 56}};
+constexpr DescribedItem AdderItems[] = {
+    {.label = "Аб", .column = 63, .row = 9, .digits = 4, .down = true},
+    {.label = "I", .column = 67, .row = 9, .digits = 4, .down = true},
+    {.label = "D", .column = 71, .row = 10, .digits = 3, .down = true},
+    {.label = "Исполнительный адрес в ОП", .column = 62, .row = 17, .digits = 6, .step = 2}};
+constexpr DescribedPanel Panels[] = {
+    register_panel(RegisterItems),
+    table_panel("Базовые регистры СОЗУ", BaseRegistersPlace, 8, 3, 4, BaseMarks),
+    table_panel("Индексные регистры СОЗУ", IndexRegistersPlace, 8, 3, 4, IndexMarks),
+    items_panel("Сумматор", AdderItems)};
+
 }  // namespace
 
 void draw_relative_indexed_screen() {
@@ -37,6 +54,7 @@ void draw_relative_indexed_screen() {
     draw_bit_table(RegisterTable, BaseRegistersPlace, 8, AddressTable3, RegisterFile);
     write_lines(34, 9, {"     Индексные     "_cp, "  регистры  СОЗУ   "_cp});
     draw_bit_table(RegisterTable, IndexRegistersPlace, 8, AddressTable3, MemoryCells);
+    describe_demo_screen("Введите адрес базы B.", Panels);
 }
 
 void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacement) {
@@ -93,8 +111,17 @@ void draw_three_input_adder(BitRow<4> base, BitRow<4> index, BitRow<3> displacem
 
 namespace {
 
+void describe_register_typed(int field) {
+    DescriptionText step;
+    if (field == 1)
+        step << "B = " << EntryCodes[1] << ". Введите адрес индекса X.";
+    else
+        step << "X = " << EntryCodes[2] << ". Введите смещение D.";
+    describe_step(step);
+}
+
 void relative_indexed_codes_and_result() {
-    read_codes(Instruction);
+    read_codes(Instruction, describe_register_typed);
     std::size_t base_number = code3_value(EntryCodes[1]) + 1u;  // the base register B names
     int base_row = BaseRegistersPlace.window_row(base_number);
     std::size_t index_number = code3_value(EntryCodes[2]) + 1u;  // the index register X names
@@ -123,6 +150,12 @@ void relative_indexed_codes_and_result() {
                    MemoryCells[index_number]);
 
     draw_three_input_adder(RegisterFile[base_number], MemoryCells[index_number], EntryCodes[3]);
+    DescriptionText result;
+    result << "Аб = " << RegisterFile[base_number] << ", I = " << MemoryCells[index_number]
+           << ", D = " << EntryCodes[3] << ". Аисп = Аб + I + D = " << SumBits[1]
+           << ", исполнительный адрес в ОП.";
+    describe_result(result,
+                    {{1, static_cast<int>(base_number)}, {2, static_cast<int>(index_number)}});
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 # make uninstall: cmake -DADDRMODES_PREFIX=PREFIX -P packaging/uninstall.cmake, with DESTDIR in the
 # environment as for make install. Removes the files that the record of the installation into
 # DESTDIR/PREFIX names (written by packaging/install_directories.cmake), the record itself, and
-# then the directories the installation made, deepest first, where they are left empty. Nothing
-# else is touched; it needs no build directory.
+# then the directories the installation made, deepest first, where they are left empty. The lab's
+# copy of the theory text goes only while it is what was installed: changed, it is the lab's, and
+# stays. Nothing else is touched; it needs no build directory.
 if(NOT DEFINED ADDRMODES_PREFIX OR ADDRMODES_PREFIX STREQUAL "")
   message(FATAL_ERROR "usage: cmake -DADDRMODES_PREFIX=PREFIX -P uninstall.cmake")
 endif()
@@ -16,16 +17,33 @@ endif()
 file(STRINGS "${record}" lines)
 set(directories "")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^(file|directory) (.+)$")
+  if(NOT line MATCHES "^(file|directory|config ([0-9a-f]+)) (.+)$")
     message(FATAL_ERROR "${record}: not a line of the record: ${line}")
   endif()
   set(kind "${CMAKE_MATCH_1}")
-  set(path "${root}/${CMAKE_MATCH_2}")
+  set(installed "${CMAKE_MATCH_2}")
+  # Relative to the prefix, or a full path for a file installed outside it.
+  if(IS_ABSOLUTE "${CMAKE_MATCH_3}")
+    set(path "$ENV{DESTDIR}${CMAKE_MATCH_3}")
+  else()
+    set(path "${root}/${CMAKE_MATCH_3}")
+  endif()
   if(path MATCHES "/\\.\\.(/|$)")
     message(FATAL_ERROR "${record}: a path outside the prefix: ${line}")
   endif()
   if(kind STREQUAL "directory")
     list(APPEND directories "${path}")
+  elseif(NOT installed STREQUAL "" AND (EXISTS "${path}" OR IS_SYMLINK "${path}"))
+    set(present "")
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      file(SHA256 "${path}" present)
+    endif()
+    if(present STREQUAL installed)
+      message(STATUS "Removing: ${path}")
+      file(REMOVE "${path}")
+    else()
+      message(STATUS "Kept: ${path} (changed since it was installed)")
+    endif()
   elseif(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing: ${path}")
     file(REMOVE "${path}")

@@ -74,7 +74,9 @@ void draw_menu(std::uint8_t& selection) {
 void run_demo(std::uint8_t item) {
     set_background(0);
     clear_window();
-    if (item >= 1 && item <= MethodCount) method_of(item).run();
+    if (item < 1 || item > MethodCount) return;
+    RunningDemo = {item, method_of(item).caption};
+    method_of(item).run();
 }
 
 void menu_loop() {

@@ -55,5 +55,5 @@ void run_program() {
 
 void quit_program() {
     set_video_mode(SavedVideoMode);
-    end_program(1, ProcessEnd::Restored, {});
+    end_process(1, ProcessEnd::Restored, {});
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# make test's last words: each build's passed and failed tests (from the ctest.log that make keeps
-# in build/test-<build>), each fuzzer's runs (from build/fuzz/<target>.log), then the one line
-# "N passed, N failed", a fuzzer counting as one test. A build or a fuzzer that left no result
-# counts as one failure. Exits 1 when anything failed.
+# make test's last words: each build's passed, failed and skipped tests (from the ctest.log that
+# make keeps in build/test-<build>), each fuzzer's runs (from build/fuzz/<target>.log), then the one
+# line "N passed, N failed, N skipped", a fuzzer counting as one test. A test that skipped itself
+# (ctest's "***Skipped", which ctest's own verdict counts among those that passed) is counted apart.
+# A build or a fuzzer that left no result counts as one failure. Exits 1 when anything failed.
 #   tests/summary.sh BUILD_ROOT BUILD... -- FUZZ_TARGET...
 set -uo pipefail
 root=$1
@@ -15,6 +16,7 @@ done
 [ $# -gt 0 ] && shift
 passed=0
 failed=0
+skipped=0
 
 echo
 echo "== Summary"
@@ -29,9 +31,18 @@ for build in "${builds[@]}"; do
         continue
     fi
     read -r build_failed build_total <<<"$counts"
-    printf '%-28s %d passed, %d failed\n' "$build:" $((build_total - build_failed)) "$build_failed"
-    passed=$((passed + build_total - build_failed))
+    # Listed after the verdict under "The following tests did not run:", as "<tab>12 - Name (Skipped)".
+    build_skipped=$(awk '/^The following tests did not run:$/ { list = 1; next }
+        list && /^[[:space:]]+[0-9]+ - .* \(Skipped\)$/ { n++; next }
+        list && /^[[:space:]]+[0-9]+ - / { next }
+        { list = 0 }
+        END { print n + 0 }' "$log")
+    build_passed=$((build_total - build_failed - build_skipped))
+    printf '%-28s %d passed, %d failed, %d skipped\n' "$build:" "$build_passed" "$build_failed" \
+        "$build_skipped"
+    passed=$((passed + build_passed))
     failed=$((failed + build_failed))
+    skipped=$((skipped + build_skipped))
 done
 for target in "$@"; do
     log=$root/fuzz/$target.log
@@ -46,5 +57,5 @@ for target in "$@"; do
         failed=$((failed + 1))
     fi
 done
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -4,10 +4,10 @@
 //
 //   node web/bundle.mjs build/web build/addrmodes build/web-cmake/DejaVuSansMono.woff2
 //
-// - page.js and theory_text.js, classic scripts (each module's code in one function), as a page
-//   opened from disk must have them: a browser refuses module scripts from a file:// address;
-//   one_file_page.mjs stays a module, imported by the page and run by web/one_file.mjs; all three
-//   minified;
+// - page.js, theory_text.js and scorm_package.js, classic scripts (each module's code in one
+//   function), as a page opened from disk must have them: a browser refuses module scripts from a
+//   file:// address; one_file_page.mjs stays a module, imported by the page and run by
+//   web/one_file.mjs; all four minified, smaller to send and to carry inside the one file;
 // - the program's glue (addrmodes.js, as Emscripten writes it) minified, its compile hint kept as
 //   its first line;
 // - index.html, from web/index.html, holding inline what comes before any script: a preload of
@@ -41,6 +41,7 @@ const inFolder = (name) => path.join(folder, name);
 const Bundles = [
     ["src/main.js", "page.js", "iife"],
     ["src/theory_text_script.js", "theory_text.js", "iife"],
+    ["src/scorm_package_script.js", "scorm_package.js", "iife"],
     ["one_file_page.mjs", "one_file_page.mjs", "esm"],
 ];
 await Promise.all(Bundles.map(([entry, script, format]) => build({ ...bundleOptions(entry, format), outfile: inFolder(script) })));

@@ -5,6 +5,8 @@
 //   theoryFile: the bytes of "wm.h", or null when the page could not fetch one; it is placed in
 //     the working directory of the program's file system before the program starts;
 //   onOutput(bytes): bytes for the terminal (UTF-8 text and control sequences);
+//   onDescription(text): what the program says of the picture it has just sent, as JSON
+//     (web/src/program.js says what it holds);
 //   onWaitingForKey(): the program has presented its screen and waits for a key;
 //   onProgramEnd(exitCode): the program has ended.
 // `instance.stopProgram()` ends a run the page no longer wants: the program stays suspended in
@@ -28,6 +30,10 @@ Module.stopProgram = function () {
 
 Module.pageOutput = function (bytes) {
     if (!pageStopped) Module.onOutput(bytes);
+};
+
+Module.pageDescription = function (text) {
+    if (!pageStopped && Module.onDescription) Module.onDescription(text);
 };
 
 Module.pageWaitForInput = function (timeoutMs) {

@@ -92,7 +92,7 @@ export async function gzip(bytes) {
 }
 
 // A source map is of no use inside the page and would be the one thing a browser asks for.
-const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
+export const withoutSourceMap = (code) => code.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
 
 // Text that can stand inside a <script> or <style> element: nothing in it may close the element
 // or open an HTML comment.
@@ -164,8 +164,9 @@ export async function oneFilePage(read) {
 
 // In a one-file page: `read` for `oneFilePage` from what the file holds (`embedded`, its
 // window.addrmodesEmbedded; `document`, the page), with `theoryFile` (bytes, or null) as its
-// wm.h. The inline style sheets and page.js read back are inline already: made inline again, they
-// stay as they are.
+// wm.h: the files of the page's folder as they were (the style sheet and page.js read back from
+// where they stand inline, inline already: made inline again, they stay as they are), so that the
+// one file made again is the same, and the folder's files can be packed otherwise too.
 export function oneFileParts(embedded, document, theoryFile) {
     const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
     return async (name) => {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "shell/runtime_error.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/theory_text.h"
@@ -35,44 +37,28 @@ PtyOptions in_directory(const ScratchDirectory& directory, int rows = 25) {
     return options;
 }
 
-struct TitleText {
-    int column, row;  // terminal positions
-    const char* text;
-};
-const TitleText TitleTexts[] = {
-    {37, 3, "НОРИС"},
-    {33, 6, "Кафедра ФЕЛМА"},
-    {23, 9, "Работа 'Методы адресации' <часть 1>"},
-    {53, 12, "Выполнил:"},
-    {47, 14, "Студент группы ЖКБ-101"},
-    {53, 16, "Жуперов Ц.Ш."},
-    {47, 18, "Принял: Клобуц Н.Э."},
-    {32, 21, "Ольшаник 1995"},
-};
-
-// The title page `shift` rows up from where it was drawn (the terminal has scrolled), as far as
-// it is still on the screen.
-void expect_title_page(const PtyTerminal& t, int shift = 0) {
-    for (const TitleText& title : TitleTexts) {
-        int row = title.row - shift;
-        if (row < 1) continue;
-        EXPECT_EQ(t.text_at(title.column, row, static_cast<int>(code_points(title.text))),
-                  title.text)
-            << "row " << row;
-        ScreenCell cell = t.cell(title.column, row);
-        EXPECT_EQ(cell.fg, 13) << title.text;
-        EXPECT_EQ(cell.bg, 0) << title.text;
-    }
-    if (shift == 0) {
-        std::string top = "╒";
-        for (int i = 0; i < 78; ++i)
-            top += "═";
-        EXPECT_EQ(t.row_text(1), top + "╕");
-    }
-    EXPECT_EQ(t.text_at(1, 24 - shift, 2), "╘═");
-    EXPECT_EQ(t.text_at(80, 24 - shift, 1), "╛");
-    EXPECT_EQ(t.cell(1, 24 - shift).bg, 1);
-    EXPECT_EQ(t.cell(1, 24 - shift).fg, 14);
+// The title page as the expectations file describes it, `shift` rows up from where it was drawn
+// (the terminal has scrolled), as far as it is still on the screen; the cursor, which the way out
+// gives back, is not looked at.
+testing::AssertionResult shows_title_page(const PtyTerminal& t, int shift) {
+    ShownScreen shown = shown_screen(t);
+    ShownScreen scrolled = shown;
+    scrolled.rows += shift;
+    scrolled.cell = [&shown, shift](int column, int row) {
+        return shown.cell(column, row - shift);
+    };
+    ScreenValues values;
+    ExpectedScreen expected = expected_screen("title", values, scrolled);
+    std::erase_if(expected.cells,
+                  [shift](const auto& entry) { return entry.first.second <= shift; });
+    expected.cursor_visible.reset();
+    std::vector<std::string> found = differences(expected, scrolled);
+    if (found.empty()) return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << found.size() << " differences from the title page " << shift << " rows up";
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        failure << "\n  " << found[i];
+    return failure << "\n" << t.screen_text();
 }
 
 // Sends a key once the screen shows `now`, and waits until it shows `next` at (column, row).
@@ -90,9 +76,7 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
     ASSERT_GE(lines.size(), 60u);
     PtyTerminal terminal(in_directory(directory));
 
-    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
-    expect_title_page(terminal);
-    EXPECT_FALSE(terminal.cursor_visible());
+    ASSERT_TRUE(terminal_shows(terminal, "title"));
 
     for (int page = 1; page <= 3; ++page) {
         const std::string& first = lines[static_cast<std::size_t>(20 * (page - 1))];
@@ -123,8 +107,9 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
 // Without "wm.h" the title page is left by its key and the program ends with the report below the
 // picture, then a line on standard error that says where the file was looked for. The report goes
 // under the frame, the line after it, and the prompt after that on a fresh line: the terminal
-// scrolls for each (and a 24-row one once more for the report itself). With standard error
-// elsewhere, the terminal shows the report alone and the line goes there.
+// scrolls for each (and a 24-row one once more for the report itself). The line takes one row: the
+// scratch directory, named twice, is too long for 80 columns and is shortened in its middle. With
+// standard error elsewhere, the terminal shows the report alone and the whole line goes there.
 TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
     struct Case {
         int rows;
@@ -137,16 +122,20 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         const std::string where = std::filesystem::canonical(directory.path()).string();
         const std::string note =
             "addrmodes: wm.h: нет такого файла в " + where + " / no such file in " + where;
+        std::string shortened = file_error_note("wm.h", FileOperation::Open, ENOENT, where, 80);
+        shortened.pop_back();  // its line feed
+        ASSERT_LT(code_points(shortened), code_points(note));
+        EXPECT_NE(shortened.find(where.substr(where.size() - 3)), std::string::npos) << shortened;
         PtyOptions options = in_directory(directory, c.rows);
         const std::string error_file = directory.path() + "/errors";
         if (c.error_to_file) options.standard_error = error_file;
         PtyTerminal terminal(options);
-        ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+        ASSERT_TRUE(terminal_shows(terminal, "title"));
         ASSERT_TRUE(terminal.settle(60ms));
         terminal.send(" ");
         EXPECT_EQ(terminal.wait_exit(), 2);
 
-        const int note_rows = c.error_to_file ? 0 : static_cast<int>(code_points(note) + 79) / 80;
+        const int note_rows = c.error_to_file ? 0 : 1;
         const int scrolled = 1 + note_rows + (c.rows == 24 ? 1 : 0);
         const int report_row = 25 - scrolled;
         EXPECT_TRUE(
@@ -160,14 +149,15 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         for (int row = report_row + 1; row <= report_row + note_rows; ++row)
             note_shown += terminal.row_text(row);
         const std::size_t note_cells = 80 * static_cast<std::size_t>(note_rows);
-        EXPECT_EQ(note_shown,
-                  note_rows == 0 ? "" : note + std::string(note_cells - code_points(note), ' '))
+        EXPECT_EQ(
+            note_shown,
+            note_rows == 0 ? "" : shortened + std::string(note_cells - code_points(shortened), ' '))
             << terminal.screen_text();
         if (c.error_to_file) {
             EXPECT_EQ(read_file(error_file), note + "\n");
             EXPECT_FALSE(terminal.screen_contains("addrmodes:")) << terminal.screen_text();
         }
-        expect_title_page(terminal, scrolled);
+        EXPECT_TRUE(shows_title_page(terminal, scrolled));
         EXPECT_EQ(terminal.row_text(c.rows), std::string(80, ' ')) << "the prompt's line";
         EXPECT_EQ(terminal.cursor_row(), c.rows);
         EXPECT_EQ(terminal.cursor_column(), 1);
@@ -247,7 +237,7 @@ TEST(TheoryEndToEnd, ControlSequencesInTheTheoryFileShowAsGlyphs) {
     directory.write_file("wm.h", file);
     PtyTerminal terminal(in_directory(directory));
 
-    ASSERT_TRUE(terminal.wait_for_text(37, 3, "НОРИС")) << terminal.screen_text();
+    ASSERT_TRUE(terminal_shows(terminal, "title"));
     ASSERT_TRUE(terminal.settle(60ms));
     const std::size_t pages_start = terminal.raw_output().size();
     terminal.send(" ");

@@ -1,6 +1,7 @@
-// make install's tree, and the addrmodes command of an installation (make install's, and the
-// Debian package unpacked) started in a pseudo-terminal from directories with and without a
-// theory file of their own. Terminal positions: window (1, 1) is terminal (2, 2).
+// make install's tree (its files, the lab's copy of the theory text, its hardening) and make
+// uninstall, and the addrmodes command of an installation (make install's, and the Debian package
+// unpacked) started in a pseudo-terminal from directories with and without a theory file of their
+// own. Terminal positions: window (1, 1) is terminal (2, 2).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -43,6 +47,7 @@ struct InstalledFile {
 const std::string BuiltLauncher = ADDRMODES_BUILD_DIR "/launcher/addrmodes";
 const InstalledFile InstalledFiles[] = {
     {"bin/addrmodes", BuiltLauncher.c_str(), 0755},
+    {"etc/addrmodes/wm.h", ADDRMODES_SOURCE_DIR "/data/wm.h", 0644},
     {"libexec/addrmodes/addrmodes", ADDRMODES_BINARY, 0755},
     {"share/addrmodes/wm.h", ADDRMODES_SOURCE_DIR "/data/wm.h", 0644},
     {"share/applications/addrmodes.desktop", ADDRMODES_SOURCE_DIR "/data/addrmodes.desktop", 0644},
@@ -54,6 +59,12 @@ const InstalledFile InstalledFiles[] = {
      ADDRMODES_SOURCE_DIR "/data/org.example.addrmodes.metainfo.xml", 0644},
 };
 const std::string Record = "share/addrmodes/installed-files.txt";
+const std::string LabText = "etc/addrmodes/wm.h";
+
+std::string sha256_of(const std::string& path) {
+    const CommandResult sum = run_command("sha256sum " + shell_quote(path));
+    return sum.output.substr(0, sum.output.find(' '));
+}
 
 TEST(InstallTree, HoldsTheProgramTheoryCommandManualLicenceAndDesktopEntryReadableByEveryone) {
     for (const char* prefix : {"/usr/local", "/opt/addrmodes"}) {
@@ -65,7 +76,7 @@ TEST(InstallTree, HoldsTheProgramTheoryCommandManualLicenceAndDesktopEntryReadab
         std::string record;
         for (const InstalledFile& file : InstalledFiles) {
             paths.push_back(std::string(prefix).substr(1) + "/" + file.path);
-            record += std::string("file ") + file.path + "\n";
+            if (file.path != LabText) record += std::string("file ") + file.path + "\n";
         }
         paths.push_back(std::string(prefix).substr(1) + "/" + Record);
         std::sort(paths.begin(), paths.end());
@@ -80,6 +91,11 @@ TEST(InstallTree, HoldsTheProgramTheoryCommandManualLicenceAndDesktopEntryReadab
         // The record names every file, and the directories made, none above the prefix.
         const std::string written = read_file(installation.prefix() + "/" + Record);
         EXPECT_NE(written.find(record), std::string::npos) << written;
+        // The lab's copy is noted with what was installed, for a later installation to tell.
+        EXPECT_NE(written.find("config " + sha256_of(ADDRMODES_SOURCE_DIR "/data/wm.h") + " " +
+                               LabText + "\n"),
+                  std::string::npos)
+            << written;
         EXPECT_NE(written.find("directory share/addrmodes\n"), std::string::npos) << written;
         EXPECT_EQ(written.find(".."), std::string::npos) << written;
         // Installed under umask 077, every directory is still open to everyone.
@@ -148,6 +164,87 @@ TEST(InstallTree, UninstallLeavesThePrefixAsItWas) {
     std::sort(with_notes.begin(), with_notes.end());
     with_notes.erase(std::unique(with_notes.begin(), with_notes.end()), with_notes.end());
     EXPECT_EQ(tree_of(destdir.path()), with_notes);
+}
+
+// The lab's own theory text in etc/addrmodes survives what make does to the installation: make
+// install again (an upgrade from source) neither puts the shipped text back over it nor forgets
+// it, and make uninstall leaves it (with its directory) while taking everything else. Unchanged, it
+// is the installation's own: a new installation may replace it and make uninstall removes it.
+TEST(InstallTree, TheLabsTheoryTextSurvivesReinstallAndUninstall) {
+    ScratchDirectory destdir;
+    const std::string prefix = "/usr/local";
+    const std::string lab_text = destdir.path() + prefix + "/" + LabText;
+    auto install = [&] {
+        CommandResult installed = install_build(destdir.path(), prefix);
+        EXPECT_EQ(installed.exit_code, 0) << installed.output;
+        return installed.output;
+    };
+    auto uninstall = [&] {
+        CommandResult removed = run_make("uninstall DESTDIR=" + shell_quote(destdir.path()) +
+                                         " PREFIX=" + shell_quote(prefix));
+        EXPECT_EQ(removed.exit_code, 0) << removed.output;
+        return removed.output;
+    };
+    const std::string shipped = read_file(ADDRMODES_SOURCE_DIR "/data/wm.h");
+
+    install();
+    ASSERT_EQ(read_file(lab_text), shipped);
+    // Changed by the lab: kept over a new installation, and said so; still noted as installed.
+    const std::string changed = numbered_theory(60);
+    destdir.write_file("usr/local/" + LabText, changed);
+    EXPECT_NE(install().find("Kept: " + lab_text), std::string::npos);
+    EXPECT_EQ(read_file(lab_text), changed);
+    EXPECT_EQ(read_file(destdir.path() + prefix + "/share/addrmodes/wm.h"), shipped);
+    // make uninstall keeps it, and so its directory, and says so.
+    EXPECT_NE(uninstall().find("Kept: " + lab_text), std::string::npos);
+    EXPECT_EQ(files_under(destdir.path()), std::vector<std::string>{"usr/local/" + LabText});
+    EXPECT_EQ(read_file(lab_text), changed);
+
+    // Left as installed: installing again keeps it the installation's, and make uninstall removes
+    // it with the rest.
+    fs::remove(lab_text);
+    install();
+    install();
+    EXPECT_EQ(read_file(lab_text), shipped);
+    uninstall();
+    EXPECT_EQ(files_under(destdir.path()), std::vector<std::string>{});
+}
+
+// hardening-check finds on the program that make install installs the protections it finds on the
+// packaged one (a strong stack protector, fortified functions, read-only relocations bound at
+// start, a position-independent program): the same flags as Debian's packages get. In the
+// sanitizers' debugging build, which leaves the fortified functions out, there is nothing to
+// compare. Clang compiles glibc's fortified functions but turns none of this program's calls into
+// checked ones that hardening-check would find (the printf family's fortified forms need GCC), so
+// in the Clang build that one is not looked for.
+TEST(InstallTree, TheProgramIsHardenedAsThePackagedOne) {
+    if (!ADDRMODES_BUILT_AS_RELEASED)
+        GTEST_SKIP() << "this build is the sanitizers' debugging build, not make build's";
+    Installation installation(InstallKind::MakeInstall);
+    ASSERT_EQ(installation.failure(), "");
+    Installation packaged(InstallKind::UnpackedPackage);
+    ASSERT_EQ(packaged.failure(), "");
+    auto missing = [](const std::string& program) {
+        const CommandResult check =
+            run_command("hardening-check --lintian " + shell_quote(program));
+        std::set<std::string> tags;
+        std::istringstream lines(check.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(':') != std::string::npos) tags.insert(line.substr(0, line.find(':')));
+        return tags;
+    };
+    std::set<std::string> from_source = missing(installation.program());
+    if (!ADDRMODES_BUILT_BY_GCC) from_source.erase("no-fortify-functions");
+    EXPECT_EQ(from_source, missing(packaged.program()));
+    const CommandResult report =
+        run_command("hardening-check " + shell_quote(installation.program()));
+    for (const char* protection : {"Position Independent Executable: yes", "Stack protected: yes",
+                                   "Read-only relocations: yes", "Immediate binding: yes"})
+        EXPECT_NE(report.output.find(protection), std::string::npos) << report.output;
+    if (ADDRMODES_BUILT_BY_GCC) {
+        EXPECT_NE(report.output.find("Fortify Source functions: yes"), std::string::npos)
+            << report.output;
+    }
 }
 
 // The desktop entry and the AppStream metadata, as installed, pass their own validators; the
@@ -295,6 +392,56 @@ TEST_P(Command, ThroughASymbolicLinkInPathFindsItsInstallation) {
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(to_first_theory_page(terminal, lines[0])) << terminal.screen_text();
     EXPECT_TRUE(terminal.running());
+}
+
+// The theory text of a line "<name> N" a line, N from 1 to 60, in code page 866 with CR LF.
+std::string text_of_lines(const std::string& name) {
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += name + " " + std::to_string(line) + "\r\n";
+    return text;
+}
+
+struct TheoryPlace {
+    const char* name;
+    const char* here;   // the current directory's wm.h; nullptr for none
+    bool lab_text;      // the lab's copy in etc/addrmodes is there (otherwise it was removed)
+    const char* shown;  // the first theory page's first line; nullptr: the shipped text's
+};
+
+// Where the command finds the theory text: the current directory's wm.h whatever it holds (a
+// student's C header of that name too), then the lab's copy in etc/addrmodes, then the text
+// shipped in share/addrmodes.
+TEST_P(Command, TakesTheTheoryFromTheCurrentDirectoryThenTheLabsCopyThenTheShippedText) {
+    const std::string header = "/* wm.h: a student's window manager */\r\n#ifndef WM_H\r\n";
+    const TheoryPlace places[] = {
+        {"current directory over the lab's copy", "Here", true, "Here 1"},
+        {"a C header in the current directory", "header", true,
+         "/* wm.h: a student's window manager */"},
+        {"the lab's copy over the shipped text", nullptr, true, "Lab 1"},
+        {"the shipped text without the lab's copy", nullptr, false, nullptr},
+    };
+    const std::vector<std::string> shipped = shipped_theory_lines();
+    ASSERT_FALSE(shipped.empty());
+    for (const TheoryPlace& place : places) {
+        SCOPED_TRACE(place.name);
+        ScratchDirectory directory;
+        fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
+        if (place.here != nullptr)
+            directory.write_file("wm.h", std::string(place.here) == "header"
+                                             ? header + text_of_lines("line")
+                                             : text_of_lines(place.here));
+        if (place.lab_text) {
+            std::ofstream(installation_->lab_text(), std::ios::binary) << text_of_lines("Lab");
+        } else {
+            fs::remove(installation_->lab_text());
+        }
+        PtyOptions options = unprivileged();
+        options.working_directory = directory.path();
+        PtyTerminal terminal(options);
+        EXPECT_TRUE(to_first_theory_page(terminal, place.shown ? place.shown : shipped[0]))
+            << terminal.screen_text();
+    }
 }
 
 struct TheoryFault {

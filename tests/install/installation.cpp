@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,28 @@ std::string shell_quote(const std::string& text) {
     return quoted + "'";
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string trimmed(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t\n");
+    std::size_t last = text.find_last_not_of(" \t\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 CommandResult run_make(const std::string& arguments) {
     return run_command("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C " +
                        shell_quote(ADDRMODES_SOURCE_DIR) + " " + arguments);
 }
 
 CommandResult build_package(const std::string& output_directory, const std::string& maintainer) {
-    std::string arguments = "deb JOBS=4 DEB_DIR=" + shell_quote(output_directory);
+    std::string arguments =
+        "deb JOBS=4 DEB_BUILD_OPTIONS=nocheck DEB_DIR=" + shell_quote(output_directory);
     if (!maintainer.empty()) arguments += " MAINTAINER=" + shell_quote(maintainer);
     return run_make(arguments);
 }
@@ -54,14 +70,27 @@ std::string built_package(const CommandResult& built) {
     return start == std::string::npos ? output : output.substr(start + 1);
 }
 
-std::string fixture_package() {
+namespace {
+
+// The one file in the fixtures' folder whose name begins with `start` and ends with `extension`.
+std::string fixture_file(const std::string& start, const std::string& extension) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(ADDRMODES_PACKAGE_DIR, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("addrmodes_", 0) == 0 && entry.path().extension() == ".deb")
+        if (name.rfind(start, 0) == 0 && entry.path().extension() == extension)
             return entry.path().string();
     }
     return "";
+}
+
+}  // namespace
+
+std::string fixture_package() {
+    return fixture_file("addrmodes_", ".deb");
+}
+
+std::string fixture_rpm() {
+    return fixture_file("addrmodes-", ".rpm");
 }
 
 CommandResult install_build(const std::string& destdir, const std::string& prefix) {
@@ -78,9 +107,11 @@ Installation::Installation(InstallKind kind, const std::string& prefix_inside) {
     CommandResult result;
     if (kind == InstallKind::MakeInstall) {
         prefix_ = root_.path() + prefix_inside;
+        lab_text_ = prefix_ + "/etc/addrmodes/wm.h";
         result = install_build(root_.path(), prefix_inside);
     } else {
         prefix_ = root_.path() + "/usr";
+        lab_text_ = root_.path() + "/etc/addrmodes/wm.h";
         const std::string package = fixture_package();
         if (package.empty()) {
             failure_ = "no package in " ADDRMODES_PACKAGE_DIR;

@@ -19,13 +19,20 @@ CommandResult run_command(const std::string& command);
 // `text` as one word for the shell.
 std::string shell_quote(const std::string& text);
 
+// The lines of a command's output, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// `text` without the blanks and line ends around it.
+std::string trimmed(const std::string& text);
+
 // `make TARGET...` in the source tree, as a user types it, with make's own variables of an
 // enclosing make (the test run's) cleared.
 CommandResult run_make(const std::string& arguments);
 
 // Builds the Debian package with `make deb` into `output_directory` (its build in
-// `output_directory`/deb), with MAINTAINER=`maintainer` unless empty; make's last line names the
-// package.
+// `output_directory`/deb), with MAINTAINER=`maintainer` unless empty, without the tests that the
+// package build runs (DEB_BUILD_OPTIONS=nocheck: the test run's own package build, the fixture,
+// runs them); make's last line names the package.
 CommandResult build_package(const std::string& output_directory,
                             const std::string& maintainer = "");
 
@@ -33,8 +40,10 @@ CommandResult build_package(const std::string& output_directory,
 std::string built_package(const CommandResult& built);
 
 // The package that the test run built once for all the install tests (the CTest fixture
-// addrmodes_package, make deb into this build directory's package/).
+// addrmodes_package, make deb into this build directory's package/), and the RPM (addrmodes_rpm,
+// make rpm into the same folder); empty when there is none.
 std::string fixture_package();
+std::string fixture_rpm();
 
 // make install of this build directory into DESTDIR=`destdir`, PREFIX=`prefix`, under umask 077
 // (which must not make the installed tree private).
@@ -54,10 +63,14 @@ class Installation {
     const std::string& prefix() const { return prefix_; }
     std::string command() const { return prefix_ + "/bin/addrmodes"; }
     std::string program() const { return prefix_ + "/libexec/addrmodes/addrmodes"; }
+    // The lab's copy of the theory text: PREFIX/etc/addrmodes after make install, /etc/addrmodes
+    // (below the scratch directory) in the package.
+    std::string lab_text() const { return lab_text_; }
 
   private:
     ScratchDirectory root_;
     std::string prefix_;
+    std::string lab_text_;
     std::string failure_;
 };
 

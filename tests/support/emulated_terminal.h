@@ -1,23 +1,19 @@
-// A real terminal emulator (libvterm) that output is played into, and what it shows compared with
-// the screen model: how the tests read the renderer's output back as a viewer sees it.
+// A real terminal emulator (libvterm, through VtermReader) that output is played into, and what it
+// shows compared with the screen model: how the tests read the renderer's output back as a viewer
+// sees it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-
-struct VTerm;
-struct VTermScreen;
+#include "console/screen_model.h"
+#include "tests/support/vterm_reader.h"
 
 class EmulatedTerminal {
   public:
-    explicit EmulatedTerminal(int columns = 80, int rows = 25);
-    ~EmulatedTerminal();
-    EmulatedTerminal(const EmulatedTerminal&) = delete;
-    EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+    explicit EmulatedTerminal(int columns = 80, int rows = 25) : screen_(columns, rows) {}
 
-    void feed(std::string_view bytes);
+    void feed(std::string_view bytes) { screen_.feed(bytes); }
 
     // Every difference between the emulator's screen and the model, one line each; empty when
     // none. The drawn rows (1 to 24) cell by cell: glyph, colours, blink; a blank by its
@@ -27,11 +23,5 @@ class EmulatedTerminal {
     std::string differences(const ScreenModel& model) const;
 
   private:
-    struct Callbacks;
-
-    int columns_, rows_;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    bool cursor_visible_ = true;
-    int cursor_shape_;
+    VtermReader screen_;
 };

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,39 +39,6 @@ constexpr milliseconds PollSlice{20};
 milliseconds remaining(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     return std::max(left, milliseconds{0});
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    auto u = static_cast<std::uint32_t>(c);
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
-// libvterm marks the right half of a double-width character with this.
-constexpr std::uint32_t WideContinuation = 0xFFFFFFFF;
-
-// ANSI colour order (black red green yellow blue magenta cyan white) to PC colour numbers.
-constexpr int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int pc_colour(const VTermColor& colour) {
-    if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
-    int index = colour.indexed.idx;
-    if (index < 8) return AnsiToPc[index];
-    if (index < 16) return 8 + AnsiToPc[index - 8];
-    return -1;
 }
 
 std::string format_settings(const termios& t) {
@@ -192,51 +158,18 @@ void set_window_size(int fd, int columns, int rows) {
 
 }  // namespace
 
-std::size_t code_points(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+std::vector<std::string> process_stat(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: the fields start after the last ')'.
+    std::size_t close = content.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream stream(content.substr(close + 1));
+    std::vector<std::string> fields;
+    for (std::string field; stream >> field;)
+        fields.push_back(field);
+    return fields;
 }
-
-struct PtyTerminal::Callbacks {
-    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<PtyTerminal*>(user);
-        switch (prop) {
-            case VTERM_PROP_CURSORVISIBLE:
-                self->cursor_visible_ = value->boolean != 0;
-                break;
-            case VTERM_PROP_CURSORBLINK:
-                self->cursor_blinking_ = value->boolean != 0;
-                break;
-            case VTERM_PROP_CURSORSHAPE:
-                self->cursor_shape_ = value->number;
-                break;
-            default:
-                break;
-        }
-        return 1;
-    }
-
-    static int bell(void* user) {
-        ++static_cast<PtyTerminal*>(user)->bells_;
-        return 1;
-    }
-
-    static void output(const char* bytes, std::size_t length, void* user) {
-        static_cast<PtyTerminal*>(user)->replies_.append(bytes, length);
-    }
-
-    static constexpr VTermScreenCallbacks screen = {
-        .damage = nullptr,
-        .moverect = nullptr,
-        .movecursor = nullptr,
-        .settermprop = &settermprop,
-        .bell = &bell,
-        .resize = nullptr,
-        .sb_pushline = nullptr,
-        .sb_popline = nullptr,
-    };
-};
 
 std::string addrmodes_binary_directory() {
     std::string binary = ADDRMODES_BINARY;
@@ -244,41 +177,42 @@ std::string addrmodes_binary_directory() {
     return slash == std::string::npos ? std::string(".") : binary.substr(0, slash);
 }
 
-PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(options.rows) {
-    if (columns_ < 1 || rows_ < 1 || columns_ > 1000 || rows_ > 1000)
-        throw std::invalid_argument("PtyTerminal: bad terminal size");
+namespace {
 
+const PtyOptions& checked(const PtyOptions& options) {
+    if (options.columns < 1 || options.rows < 1 || options.columns > 1000 || options.rows > 1000)
+        throw std::invalid_argument("PtyTerminal: bad terminal size");
+    return options;
+}
+
+}  // namespace
+
+PtyProcess start_on_pty(const PtyOptions& options) {
+    checked(options);
+    PtyProcess started;
     try {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0) throw_errno("posix_openpt");
-        if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) throw_errno("fcntl");
-        if (grantpt(master_) != 0) throw_errno("grantpt");
-        if (unlockpt(master_) != 0) throw_errno("unlockpt");
-        const char* name = ptsname(master_);
+        started.master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (started.master < 0) throw_errno("posix_openpt");
+        if (fcntl(started.master, F_SETFD, FD_CLOEXEC) != 0) throw_errno("fcntl");
+        if (grantpt(started.master) != 0) throw_errno("grantpt");
+        if (unlockpt(started.master) != 0) throw_errno("unlockpt");
+        const char* name = ptsname(started.master);
         if (name == nullptr) throw_errno("ptsname");
         std::string slave_path = name;
-        slave_ = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) throw_errno("open " + slave_path);
+        started.slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (started.slave < 0) throw_errno("open " + slave_path);
 
         termios settings{};
-        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
+        if (tcgetattr(started.slave, &settings) != 0) throw_errno("tcgetattr");
         make_cooked(settings, options.interrupt_key);
-        if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
-        if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
-        initial_settings_ = format_settings(settings);
-        set_window_size(master_, columns_, rows_);
+        if (tcsetattr(started.slave, TCSANOW, &settings) != 0) throw_errno("tcsetattr");
+        if (tcgetattr(started.slave, &settings) != 0) throw_errno("tcgetattr");
+        started.initial_settings = format_settings(settings);
+        set_window_size(started.master, options.columns, options.rows);
 
-        int flags = fcntl(master_, F_GETFL);
-        if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
-
-        vt_ = vterm_new(rows_, columns_);
-        if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
-        vterm_set_utf8(vt_, 1);
-        vterm_output_set_callback(vt_, &Callbacks::output, this);
-        vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 0);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_set_callbacks(screen_, &Callbacks::screen, this);
-        vterm_screen_reset(screen_, 1);
+        int flags = fcntl(started.master, F_GETFL);
+        if (flags < 0 || fcntl(started.master, F_SETFL, flags | O_NONBLOCK) != 0)
+            throw_errno("fcntl");
 
         // Everything the child needs, prepared before fork: after it only async-signal-safe
         // calls are made.
@@ -302,15 +236,15 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
         for (int fd : report)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
 
-        pid_ = fork();
-        if (pid_ < 0) {
+        started.pid = fork();
+        if (started.pid < 0) {
             int error = errno;
             close(report[0]);
             close(report[1]);
             errno = error;
             throw_errno("fork");
         }
-        if (pid_ == 0) {
+        if (started.pid == 0) {
             struct sigaction action {};
             action.sa_handler = SIG_DFL;
             sigemptyset(&action.sa_mask);
@@ -322,10 +256,12 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
 
             if (setsid() < 0) child_fail(report[1], 3);
             // Opened by a session leader without O_NOCTTY: becomes the controlling terminal.
-            int fd = open(slave_path.c_str(), O_RDWR);
+            int fd =
+                open(slave_path.c_str(), O_RDWR | (options.controlling_terminal ? 0 : O_NOCTTY));
             if (fd < 0) child_fail(report[1], 3);
 #ifdef TIOCSCTTY
-            if (ioctl(fd, TIOCSCTTY, 0) != 0) child_fail(report[1], 3);
+            if (options.controlling_terminal && ioctl(fd, TIOCSCTTY, 0) != 0)
+                child_fail(report[1], 3);
 #endif
             for (int target = 0; target < 3; ++target)
                 if (dup2(fd, target) < 0) child_fail(report[1], 3);
@@ -354,9 +290,9 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
         close(report[0]);
         if (got == static_cast<ssize_t>(sizeof failure)) {
             int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            pid_ = -1;
+            started.pid = -1;
             errno = failure.error;
             switch (failure.stage) {
                 case 1:
@@ -370,11 +306,20 @@ PtyTerminal::PtyTerminal(PtyOptions options) : columns_(options.columns), rows_(
             }
         }
     } catch (...) {
-        if (vt_ != nullptr) vterm_free(vt_);
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
+        if (started.slave >= 0) close(started.slave);
+        if (started.master >= 0) close(started.master);
         throw;
     }
+    return started;
+}
+
+PtyTerminal::PtyTerminal(PtyOptions options)
+    : screen_(checked(options).columns, checked(options).rows) {
+    PtyProcess started = start_on_pty(options);
+    master_ = started.master;
+    slave_ = started.slave;
+    pid_ = started.pid;
+    initial_settings_ = std::move(started.initial_settings);
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -386,7 +331,6 @@ PtyTerminal::~PtyTerminal() {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    vterm_free(vt_);
     close(slave_);
     close(master_);
 }
@@ -410,64 +354,17 @@ void PtyTerminal::send(std::string_view bytes) {
     }
 }
 
-namespace {
-
-VTermModifier vterm_modifiers(KeyModifiers modifiers) {
-    int mod = VTERM_MOD_NONE;
-    if (modifiers.shift) mod |= VTERM_MOD_SHIFT;
-    if (modifiers.alt) mod |= VTERM_MOD_ALT;
-    if (modifiers.ctrl) mod |= VTERM_MOD_CTRL;
-    return static_cast<VTermModifier>(mod);
-}
-
-VTermKey vterm_key(TerminalKey key) {
-    switch (key) {
-        case TerminalKey::Enter:
-            return VTERM_KEY_ENTER;
-        case TerminalKey::Tab:
-            return VTERM_KEY_TAB;
-        case TerminalKey::Backspace:
-            return VTERM_KEY_BACKSPACE;
-        case TerminalKey::Escape:
-            return VTERM_KEY_ESCAPE;
-        case TerminalKey::Up:
-            return VTERM_KEY_UP;
-        case TerminalKey::Down:
-            return VTERM_KEY_DOWN;
-        case TerminalKey::Left:
-            return VTERM_KEY_LEFT;
-        case TerminalKey::Right:
-            return VTERM_KEY_RIGHT;
-        case TerminalKey::Insert:
-            return VTERM_KEY_INS;
-        case TerminalKey::Delete:
-            return VTERM_KEY_DEL;
-        case TerminalKey::Home:
-            return VTERM_KEY_HOME;
-        case TerminalKey::End:
-            return VTERM_KEY_END;
-        case TerminalKey::PageUp:
-            return VTERM_KEY_PAGEUP;
-        case TerminalKey::PageDown:
-            return VTERM_KEY_PAGEDOWN;
-        default:
-            break;
-    }
-    int function = static_cast<int>(key) - static_cast<int>(TerminalKey::F1) + 1;
-    return static_cast<VTermKey>(VTERM_KEY_FUNCTION(function));
-}
-
-}  // namespace
-
 void PtyTerminal::press(TerminalKey key, KeyModifiers modifiers) {
     write_replies();
-    vterm_keyboard_key(vt_, vterm_key(key), vterm_modifiers(modifiers));
+    screen_.press(key, modifiers);
+    gather_replies();
     send(std::exchange(replies_, std::string()));
 }
 
 void PtyTerminal::press(char32_t character, KeyModifiers modifiers) {
     write_replies();
-    vterm_keyboard_unichar(vt_, static_cast<std::uint32_t>(character), vterm_modifiers(modifiers));
+    screen_.press(character, modifiers);
+    gather_replies();
     send(std::exchange(replies_, std::string()));
 }
 
@@ -489,18 +386,7 @@ bool PtyTerminal::pump(milliseconds timeout) {
         if (got <= 0) break;
         any = true;
         raw_output_.append(buffer, static_cast<std::size_t>(got));
-        utf8_tail_.append(buffer, static_cast<std::size_t>(got));
-        // Hold back a character cut short at the end of the read until its other bytes come.
-        std::size_t complete = utf8_tail_.size();
-        for (std::size_t back = 1; back <= 3 && back <= utf8_tail_.size(); ++back) {
-            unsigned char byte = static_cast<unsigned char>(utf8_tail_[utf8_tail_.size() - back]);
-            if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-            std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            if (length > back) complete = utf8_tail_.size() - back;
-            break;
-        }
-        vterm_input_write(vt_, utf8_tail_.data(), complete);
-        utf8_tail_.erase(0, complete);
+        screen_.feed({buffer, static_cast<std::size_t>(got)});
     }
     write_replies();
     return any;
@@ -515,6 +401,7 @@ void PtyTerminal::drain() {
 }
 
 void PtyTerminal::write_replies() {
+    gather_replies();
     while (!replies_.empty()) {
         ssize_t written = write(master_, replies_.data(), replies_.size());
         if (written < 0 && errno == EINTR) continue;
@@ -566,7 +453,7 @@ bool PtyTerminal::wait_for_text(int column, int row, std::string_view utf8, mill
     if (length > 0) check_position(column + length - 1, row);
     return wait_until(
         [&] {
-            return column + length - 1 <= columns_ && row <= rows_ &&
+            return column + length - 1 <= columns() && row <= rows() &&
                    text_at(column, row, length) == utf8;
         },
         timeout);
@@ -594,26 +481,15 @@ bool PtyTerminal::settle(milliseconds quiet, milliseconds limit) {
 }
 
 void PtyTerminal::check_position(int column, int row) const {
-    if (column < 1 || column > columns_ || row < 1 || row > rows_)
+    if (column < 1 || column > columns() || row < 1 || row > rows())
         throw std::out_of_range("PtyTerminal: position " + std::to_string(column) + "," +
-                                std::to_string(row) + " is off the " + std::to_string(columns_) +
-                                "x" + std::to_string(rows_) + " screen");
+                                std::to_string(row) + " is off the " + std::to_string(columns()) +
+                                "x" + std::to_string(rows()) + " screen");
 }
 
 ScreenCell PtyTerminal::cell(int column, int row) const {
     check_position(column, row);
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
-    ScreenCell result{};
-    result.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-    result.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
-    result.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
-    result.fg = result.fg_default ? 7 : pc_colour(c.fg);
-    result.bg = result.bg_default ? 0 : pc_colour(c.bg);
-    result.blink = c.attrs.blink != 0;
-    result.bold = c.attrs.bold != 0;
-    result.reverse = c.attrs.reverse != 0;
-    return result;
+    return screen_.cell(column, row);
 }
 
 std::string PtyTerminal::text_at(int column, int row, int length) const {
@@ -621,69 +497,30 @@ std::string PtyTerminal::text_at(int column, int row, int length) const {
     if (length == 0) return {};
     check_position(column, row);
     check_position(column + length - 1, row);
-    std::string out;
-    for (int col = column - 1; col < column - 1 + length; ++col) {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &c);
-        if (c.chars[0] == WideContinuation) continue;
-        if (c.chars[0] == 0) {
-            out += ' ';
-            continue;
-        }
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-            append_utf8(out, static_cast<char32_t>(c.chars[i]));
-    }
-    return out;
+    return screen_.text_at(column, row, length);
 }
 
 std::string PtyTerminal::row_text(int row) const {
-    return text_at(1, row, columns_);
+    return text_at(1, row, columns());
 }
 
 std::string PtyTerminal::screen_text() const {
     std::string out;
-    for (int row = 1; row <= rows_; ++row)
+    for (int row = 1; row <= rows(); ++row)
         out += row_text(row) + '\n';
     return out;
 }
 
 bool PtyTerminal::screen_contains(std::string_view utf8) const {
-    for (int row = 1; row <= rows_; ++row)
+    for (int row = 1; row <= rows(); ++row)
         if (row_text(row).find(utf8) != std::string::npos) return true;
     return false;
-}
-
-int PtyTerminal::cursor_column() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.col + 1;
-}
-
-int PtyTerminal::cursor_row() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.row + 1;
-}
-
-bool PtyTerminal::cursor_visible() const {
-    return cursor_visible_;
-}
-int PtyTerminal::cursor_shape() const {
-    return cursor_shape_;
-}
-bool PtyTerminal::cursor_blinking() const {
-    return cursor_blinking_;
-}
-int PtyTerminal::bell_count() const {
-    return bells_;
 }
 
 void PtyTerminal::resize(int columns, int rows) {
     if (columns < 1 || rows < 1 || columns > 1000 || rows > 1000)
         throw std::invalid_argument("PtyTerminal::resize: bad terminal size");
-    vterm_set_size(vt_, rows, columns);
-    columns_ = columns;
-    rows_ = rows;
+    screen_.resize(columns, rows);
     set_window_size(master_, columns, rows);
 }
 
@@ -706,6 +543,11 @@ void PtyTerminal::signal(int sig) {
     if (pid_ > 0 && !exit_code_) kill(pid_, sig);
 }
 
+bool PtyTerminal::output_blocked() const {
+    pollfd p{slave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
 std::string PtyTerminal::terminal_settings() {
     termios settings{};
     if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
@@ -714,19 +556,8 @@ std::string PtyTerminal::terminal_settings() {
 
 long PtyTerminal::child_cpu_ticks() {
     if (pid_ <= 0 || exit_code_) return -1;
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name in parentheses may hold spaces: the fields start after the last ')'.
-    std::size_t close = content.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(content.substr(close + 1));
-    // Fields 3 (state) ... 13 are skipped; 14 is utime, 15 stime.
-    std::string skipped;
-    for (int field = 3; field <= 13; ++field)
-        fields >> skipped;
-    long utime = -1;
-    long stime = -1;
-    fields >> utime >> stime;
-    if (!fields) return -1;
-    return utime + stime;
+    // Field 14 is utime, 15 stime.
+    std::vector<std::string> fields = process_stat(pid_);
+    if (fields.size() < 13) return -1;
+    return std::stol(fields[14 - 3]) + std::stol(fields[15 - 3]);
 }

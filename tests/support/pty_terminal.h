@@ -15,26 +15,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
-
-// One screen cell. fg/bg are PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
-// 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9 light blue, 10 light green, 11 light cyan,
-// 12 light red, 13 light magenta, 14 yellow, 15 white. The terminal's default foreground reads as
-// 7 and its default background as 0, with fg_default / bg_default set. A colour that is neither
-// the default nor one of the 16 ANSI colours (256-colour index 16+ or RGB) reads as -1.
-// A never-written cell reads as a blank (U+0020).
-struct ScreenCell {
-    char32_t ch;
-    int fg;
-    int bg;
-    bool blink;
-    bool fg_default;
-    bool bg_default;
-    // SGR 1 / SGR 7: the PC screen needs neither, so a test can check they are never used.
-    bool bold = false;
-    bool reverse = false;
-};
+#include "tests/support/vterm_reader.h"
 
 struct PtyOptions {
     int columns = 80;
@@ -55,62 +36,44 @@ struct PtyOptions {
     // The terminal's interrupt character; 0 turns it off, as `stty intr undef` does (Ctrl+C then
     // reaches the program as the byte 0x03).
     unsigned char interrupt_key = 003;
+    // False: the program's session has no controlling terminal, and the pseudo-terminal is no
+    // session's (as when setsid starts a program on a terminal that belongs to another session):
+    // its intr, quit and susp keys signal no one.
+    bool controlling_terminal = true;
     // Called in the child after it has entered working_directory, right before the exec: a change
     // of the process that the program is to start with (a resource limit, the directory's mode).
     // Only async-signal-safe calls.
     std::function<void()> before_exec;
 };
 
+// A program started on a pseudo-terminal of its own, as PtyTerminal starts it: the master
+// (non-blocking, for the caller to read and write), the slave (held open, so that its settings can
+// be read and a read of the master does not fail once the program has ended), the process.
+struct PtyProcess {
+    int master = -1;
+    int slave = -1;
+    pid_t pid = -1;
+    std::string initial_settings;  // as terminal_settings() formats them
+};
+
+// Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
+// leaves it in, and starts the program in a new session with the slave as its controlling
+// terminal (unless options.controlling_terminal says otherwise), stdin, stdout and stderr; returns
+// once the program has been executed. Throws
+// std::system_error if the pseudo-terminal cannot be made or the program cannot be started.
+PtyProcess start_on_pty(const PtyOptions& options);
+
 // The directory the built program is in (it reads its theory file from there by relative name):
 // pass it as PtyOptions::working_directory.
 std::string addrmodes_binary_directory();
 
-// The cells a UTF-8 text takes on the screen: its code points (every glyph the program shows is
-// one cell wide).
-std::size_t code_points(std::string_view utf8);
-
-// Keys that PtyTerminal::press encodes as the terminal would send them.
-enum class TerminalKey {
-    Enter,
-    Tab,
-    Backspace,
-    Escape,
-    Up,
-    Down,
-    Left,
-    Right,
-    Insert,
-    Delete,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
-};
-
-struct KeyModifiers {
-    bool shift = false;
-    bool alt = false;
-    bool ctrl = false;
-};
+// The fields of /proc/<pid>/stat after the command name, from field 3 (the state) on, as proc(5)
+// numbers them: field n is element n - 3. Empty when there is no such process.
+std::vector<std::string> process_stat(pid_t pid);
 
 class PtyTerminal {
   public:
-    // Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
-    // leaves it in (see initial_terminal_settings), and starts the program in a new session with
-    // the slave as its controlling terminal, stdin, stdout and stderr. Throws std::system_error if
-    // the pseudo-terminal cannot be made, or the program cannot be started (exec or chdir failed).
+    // The program started by start_on_pty (see initial_terminal_settings for the mode).
     explicit PtyTerminal(PtyOptions options = {});
     // SIGKILLs the child's process group and reaps the child if it is still running.
     ~PtyTerminal();
@@ -121,11 +84,8 @@ class PtyTerminal {
     // What the keyboard sends, written to the master. Keeps reading the program's output while the
     // input queue is full. Throws std::runtime_error if the bytes cannot be delivered in 10 s.
     void send(std::string_view bytes);
-    // A key as the emulated terminal encodes it, following the modes the program has set: Up is
-    // ESC [ A, or ESC O A after the program sent CSI ?1h (application cursor keys); F1 ESC O P,
-    // F5 ESC [ 1 5 ~; Enter CR; Backspace DEL; Escape ESC; modifiers as xterm adds them.
+    // A key as the emulated terminal encodes it (VtermReader::press), sent.
     void press(TerminalKey key, KeyModifiers modifiers = {});
-    // A character key: its UTF-8, Ctrl+letter as the control character, Alt as an ESC prefix.
     void press(char32_t character, KeyModifiers modifiers = {});
 
     // Pumps output into the emulator until done() holds (true), or the timeout passes or the child
@@ -154,18 +114,13 @@ class PtyTerminal {
     // Whether utf8 occurs within one of the rows.
     bool screen_contains(std::string_view utf8) const;
 
-    // 1-based cursor position.
-    int cursor_column() const;
-    int cursor_row() const;
-    // As set by CSI ?25l / CSI ?25h (visible after reset).
-    bool cursor_visible() const;
-    // libvterm's VTERM_PROP_CURSORSHAPE values, set by DECSCUSR (CSI Ps SP q):
-    // 1 block (VTERM_PROP_CURSORSHAPE_BLOCK), 2 underline, 3 bar. Block after reset.
-    int cursor_shape() const;
-    // Blinking after reset; DECSCUSR 0/1/3/5 blink, 2/4/6 steady.
-    bool cursor_blinking() const;
-    // How many BEL characters the program has sent.
-    int bell_count() const;
+    // The cursor and the bells, as VtermReader reads them.
+    int cursor_column() const { return screen_.cursor_column(); }
+    int cursor_row() const { return screen_.cursor_row(); }
+    bool cursor_visible() const { return screen_.cursor_visible(); }
+    int cursor_shape() const { return screen_.cursor_shape(); }
+    bool cursor_blinking() const { return screen_.cursor_blinking(); }
+    int bell_count() const { return screen_.bell_count(); }
 
     // Sets the emulator to the new size and the pseudo-terminal's window size (TIOCSWINSZ on the
     // master: the kernel sends SIGWINCH to the child's foreground process group).
@@ -181,6 +136,10 @@ class PtyTerminal {
     // Sends `sig` to the child (nothing once it has been reaped).
     void signal(int sig);
     pid_t pid() const { return pid_; }
+
+    // Whether the terminal takes no more of the program's output now: its buffer is full (nothing
+    // has been read of it for a while).
+    bool output_blocked() const;
 
     // Every byte the program wrote, for checks that some control sequence was or was not sent.
     const std::string& raw_output() const { return raw_output_; }
@@ -200,8 +159,8 @@ class PtyTerminal {
     // having seen it end).
     long child_cpu_ticks();
 
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
+    int rows() const { return screen_.rows(); }
+    int columns() const { return screen_.columns(); }
 
   private:
     // Reads what is available, waiting at most `timeout` for the first byte; true if any arrived.
@@ -210,29 +169,19 @@ class PtyTerminal {
     void drain();
     bool reap_if_exited();
     void write_replies();
+    // Takes what the emulator has sent, to be written.
+    void gather_replies() { replies_ += screen_.take_sent(); }
     void check_position(int column, int row) const;
-
-    // The libvterm callbacks (defined with libvterm's types in the .cpp).
-    struct Callbacks;
-    friend struct Callbacks;
 
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;
     std::optional<int> exit_code_;
     std::optional<std::chrono::microseconds> cpu_time_;
-    int columns_;
-    int rows_;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    bool cursor_visible_ = true;
-    int cursor_shape_ = 1;
-    bool cursor_blinking_ = true;
-    int bells_ = 0;
+    VtermReader screen_;
     std::string raw_output_;
-    // The start of a UTF-8 character whose last bytes have not been read yet: libvterm takes a
-    // character cut between two writes for a replacement glyph and C1 controls.
-    std::string utf8_tail_;
+    // What the emulator sends (its replies, the keys pressed) and the input queue has not taken
+    // yet.
     std::string replies_;
     std::string initial_settings_;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/console.h"
 #include "console/cp866.h"
 #include "console/key_decoder.h"
 
@@ -80,7 +81,12 @@ std::string terminal_bytes(Key key) {
     return bytes;
 }
 
-ScriptedTerminal::ScriptedTerminal(int columns, int rows) : core_(*this, *this, columns, rows) {}
+ScriptedTerminal::ScriptedTerminal(int columns, int rows)
+    : size_{columns, rows}, core_(*this, *this) {}
+
+ScriptedTerminal::~ScriptedTerminal() {
+    detach_terminal(core_);
+}
 
 void ScriptedTerminal::type(const std::vector<Key>& burst) {
     std::size_t start = script_.size();
@@ -117,11 +123,12 @@ int ScriptedTerminal::read_bytes(std::uint8_t* buffer, int capacity) {
     return n;
 }
 
-Wake ScriptedTerminal::wait_for_input(int timeout_ms) {
-    if (read_ < arrived_) return Wake::Input;
+TerminalEvent ScriptedTerminal::wait(int timeout_ms) {
+    using Kind = TerminalEvent::Kind;
+    if (read_ < arrived_) return {Kind::Input};
     if (timeout_ms >= 0) {
         clock_ms_ += timeout_ms;
-        return Wake::Timeout;
+        return {Kind::Timeout};
     }
     // The program waits for a key with nothing typed: its frame is complete.
     ++waits;
@@ -135,9 +142,11 @@ Wake ScriptedTerminal::wait_for_input(int timeout_ms) {
     if (bursts_.empty()) throw ScriptExhausted{};
     arrived_ += bursts_.front();
     bursts_.pop_front();
-    return Wake::Input;
+    return {Kind::Input};
 }
 
-void ScriptedTerminal::end(int exit_code, ProcessEnd how, std::string_view report) {
+void ScriptedTerminal::end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                   std::string_view note) {
+    (void)note;  // the console keeps it (end_note)
     throw ProcessEnded{exit_code, how, std::string(report)};
 }

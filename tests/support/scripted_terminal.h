@@ -36,6 +36,8 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
   public:
     // A terminal of the pseudo-terminal's default size, 80x25.
     explicit ScriptedTerminal(int columns = 80, int rows = 25);
+    // Detaches the core from the console where it is attached.
+    ~ScriptedTerminal();
     ScriptedTerminal(const ScriptedTerminal&) = delete;
     ScriptedTerminal& operator=(const ScriptedTerminal&) = delete;
 
@@ -64,16 +66,33 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
     int given_back = 0;
     // What was written since the last wait: at the end of a run, what the way out wrote.
     const std::string& written() const { return written_; }
+    // What the program said of its pictures (console/description.h), in order, each with the
+    // number of the wait it came with (1 for the first) and the bytes of its frame written
+    // before it.
+    struct Told {
+        int wait;
+        std::size_t after_bytes;
+        ProgramDescription description;
+    };
+    std::vector<Told> told;
 
   private:
     bool write_bytes(std::string_view bytes) override;
     int read_bytes(std::uint8_t* buffer, int capacity) override;
-    Wake wait_for_input(int timeout_ms) override;
+    TerminalEvent wait(int timeout_ms) override;
     long long now_ms() override { return clock_ms_; }
+    void describe(const ProgramDescription& description) override {
+        told.push_back({waits + 1, written_.size(), description});
+    }
 
-    void take() override { ++taken; }
-    void give_back() override { ++given_back; }
-    [[noreturn]] void end(int exit_code, ProcessEnd how, std::string_view report) override;
+    bool take_terminal() override {
+        ++taken;
+        return true;
+    }
+    void give_terminal_back() override { ++given_back; }
+    TerminalSize terminal_size() override { return size_; }
+    [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
+                                  std::string_view note) override;
 
     // Every byte typed, in bursts: the bytes before `arrived_` have arrived, those before `read_`
     // have been read; `bursts_` holds the lengths of the bursts still to come.
@@ -82,5 +101,6 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
     std::deque<std::size_t> bursts_;
     std::string written_;
     long long clock_ms_ = 0;
+    TerminalSize size_;
     TerminalCore core_;
 };

@@ -110,6 +110,54 @@ TEST_F(ScreenModel, WriteTextIsWriteCharByteByByte) {
     }
 }
 
+// From every start column of the window, on a middle row and on its last row, texts that end one
+// column short of the right edge, in the last column, and one past it: the glyphs land in their
+// cells, and the cursor wraps to the next row (the window scrolling on the last row) only past the
+// last column. write_text, and write_char byte by byte, against the same expectations.
+TEST_F(ScreenModel, WritingWrapsOnlyPastTheLastColumnFromEveryStartColumn) {
+    constexpr int Width = 78, Height = 22;  // the window's size
+    for (bool by_char : {false, true}) {
+        for (int row : {5, Height}) {
+            for (int column = 1; column <= Width; ++column) {
+                for (int past_the_edge : {-1, 0, 1}) {
+                    const int room = Width - column + 1;  // cells up to the right edge
+                    const int length = room + past_the_edge;
+                    if (length < 1) continue;
+                    std::string text;
+                    for (int i = 0; i < length; ++i)
+                        text += static_cast<char>('A' + i % 26);
+                    set_background(0);
+                    clear_window();
+                    move_to(column, row);
+                    if (by_char) {
+                        for (char ch : text)
+                            write_char(static_cast<std::uint8_t>(ch));
+                    } else {
+                        write_text(text);
+                    }
+                    // The cursor ends `length` cells on; a next row below the window scrolls it.
+                    const int end = column - 1 + length;
+                    const int first_row = row + end / Width > Height ? row - 1 : row;
+                    SCOPED_TRACE(std::string(by_char ? "write_char" : "write_text") + " of " +
+                                 std::to_string(length) + " from (" + std::to_string(column) + "," +
+                                 std::to_string(row) + ")");
+                    EXPECT_EQ(window_bytes(column, first_row, std::min(length, room)),
+                              text.substr(0, static_cast<std::size_t>(room)));
+                    if (length > room) {
+                        EXPECT_EQ(window_bytes(1, first_row + 1, length - room),
+                                  text.substr(static_cast<std::size_t>(room)));
+                    } else if (length < room) {
+                        EXPECT_EQ(window_bytes(column + length, first_row, 1), " ");
+                    }
+                    EXPECT_EQ(cursor_window_column(), end % Width + 1);
+                    EXPECT_EQ(cursor_window_row(), first_row + end / Width);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
     move_to(5, 3);
     write_text("\b\b");
@@ -125,7 +173,7 @@ TEST_F(ScreenModel, ControlBytesMoveTheCursorAndRingTheBell) {
     write_char(13);
     EXPECT_EQ(Screen.cursor_column, 2);
     write_char(7);
-    device.core().present();
+    device.core().present(Screen);
     EXPECT_EQ(std::count(device.written().begin(), device.written().end(), '\a'), 1);
     EXPECT_EQ(Screen.cursor_column, 2);
 
@@ -168,6 +216,11 @@ TEST_F(ScreenModel, SetWindowWithBadCornersIsIgnored) {
     EXPECT_EQ(Screen.window_right, 10);
     EXPECT_EQ(Screen.cursor_column, 10);
     EXPECT_EQ(Screen.cursor_row, 5);
+    set_window(1, 1, 80, 25);  // so is the whole screen
+    EXPECT_EQ(Screen.window_left, 1);
+    EXPECT_EQ(Screen.window_top, 1);
+    EXPECT_EQ(Screen.window_right, 80);
+    EXPECT_EQ(Screen.window_bottom, 25);
 }
 
 TEST_F(ScreenModel, ClearingUsesTheCurrentAttribute) {
@@ -275,7 +328,7 @@ TEST_F(ScreenModel, CtrlBreakDiscardsKeysWritesCaretCAndExits255) {
     EXPECT_EQ(window_bytes(5, 10, 3), "^C ");
     EXPECT_EQ(Screen.cursor_row, 12);  // the new line after it
     EXPECT_EQ(Screen.cursor_column, 2);
-    EXPECT_FALSE(device.core().key_available());
+    EXPECT_FALSE(device.core().key_available(Screen));
     // The video mode was not given back: the picture stays, the cursor below it, and the
     // terminal's own settings are back.
     EXPECT_EQ(Screen.video_mode, ColourTextMode);

@@ -4,7 +4,10 @@
 
 const byId = (id) => document.getElementById(id);
 
-export function setPanelsOpen(open) {
+let openedByFocus = false;  // the panels were shown by the focus, not by "≡"
+
+export function setPanelsOpen(open, byFocus = false) {
+    openedByFocus = open && byFocus;
     document.documentElement.classList.toggle("panels-open", open);
     byId("more").setAttribute("aria-expanded", String(open));
 }
@@ -43,6 +46,7 @@ export function enableControls() {
 
 // `running()`: whether the program runs; `fitTerminal()` fits the terminal to the page's layout.
 export function setUpControls(terminal, { running, fitTerminal }) {
+    const root = document.documentElement;
     const fullscreen = byId("fullscreen");
     if (document.fullscreenEnabled) {
         fullscreen.addEventListener("click", () => {
@@ -56,6 +60,16 @@ export function setUpControls(terminal, { running, fitTerminal }) {
             fitTerminal();
         });
     }
+    // Behind "≡" the panels are still there for assistive technology and the keyboard: a control
+    // of theirs that takes the focus shows them, until the focus is back in the terminal.
+    for (const panel of document.querySelectorAll(".panel"))
+        panel.addEventListener("focusin", () => {
+            if (!root.classList.contains("collapsed") || root.classList.contains("panels-open")) return;
+            setPanelsOpen(true, true);
+        });
+    byId("terminal").addEventListener("focusin", () => {
+        if (openedByFocus) setPanelsOpen(false);
+    });
     const hint = () => showFocusHint(running());
     document.addEventListener("focusin", hint);
     document.addEventListener("focusout", () => setTimeout(hint));

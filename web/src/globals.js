@@ -32,6 +32,12 @@ export function offerTheoryText(converter) {
     window.addrmodesTheoryText = converter;
 }
 
+// scorm_package.js, loaded at the first "save for the course", leaves the package's maker here.
+export const loadedScormPackage = () => window.addrmodesScormPackage;
+export function offerScormPackage(maker) {
+    window.addrmodesScormPackage = maker;
+}
+
 // For the browser tests: the page's state, read only (main.js says what it holds).
 export function showPageState(state) {
     window.addrmodesPage = state;

@@ -3,10 +3,11 @@
 // the window allows in whole device pixels per cell; the theory file "wm.h" fetched from beside
 // the page (or, in the one-file page, taken from inside it), or a teacher's own text opened in the
 // page; one run of the program at a time; on-screen keys for touch screens; the screen's text for
-// a screen reader; a picture of the screen and the page itself with the teacher's text to save;
-// and a line saying whether the program runs or how it ended. Each of those is a module of its
-// own; this one makes them, hands each what it shares with another, and keeps the first frame's
-// order.
+// a screen reader; a picture of the screen, the page itself and its SCORM package with the
+// teacher's text to save; the student's progress told to the learning system the page runs in,
+// if any; the page installed and offline where it is served; and a line saying whether the
+// program runs or how it ended. Each of those is a module of its own; this one makes them, hands
+// each what it shares with another, and keeps the first frame's order.
 // The first frame comes first: the page itself shows the program's title frame before any script
 // has arrived (web/src/early.js, which has also asked for this script and the others), the DOM
 // renderer, ready soonest, draws the same frame over it, and the renderer that stays (the WebGL
@@ -21,9 +22,10 @@ import { createOwnText } from "./own_text.js";
 import { pageFiles } from "./page_files.js";
 import { createProgram } from "./program.js";
 import { setUpSaving } from "./save.js";
+import { connectToCourse } from "./scorm.js";
 import { Rows, screenCells } from "./screen.js";
 import { ScreenReader } from "./screen_reader.js";
-import { say } from "./status.js";
+import { say, showBilingual } from "./status.js";
 import { makeStorage, RendererKey, ScreenReaderKey } from "./storage.js";
 import { chooseRenderer, makeTerminal, paintTime, useWebgl, webglRendererName } from "./terminal.js";
 
@@ -45,7 +47,13 @@ const terminalScript = files.loadScript("xterm.js");
 terminalScript.catch(() => {});
 glue.catch(() => {});
 
-const storage = makeStorage();
+// Where the browser keeps nothing (its storage full or disabled), the page says what is lost.
+const storage = makeStorage(undefined, () => {
+    const note = document.getElementById("storage-note");
+    showBilingual(note, "Браузер ничего не сохраняет: режим «Для диктора» и свой текст не запомнятся / " +
+                        "The browser keeps nothing: the screen reader mode and your own text will not be remembered");
+    note.hidden = false;
+});
 const touchScreen = isTouchScreen();
 
 let terminal = null;   // made once xterm.js has run
@@ -59,6 +67,9 @@ const fitTerminal = (fit) => {
 };
 const blink = new BlinkAddon();
 const reader = new ScreenReader(Rows);
+// The session with the learning system the page runs in (web/src/scorm.js), once the first frame
+// is shown; null where there is none.
+let course = null;
 
 // The terminal holds all the program has written, and the program waits or has ended: the
 // frame is complete. The page opens the terminal on the first (main, below).
@@ -108,6 +119,13 @@ const program = createProgram({
         failed: () => awaited?.done(),
         starting: (again) => {
             if (again) terminal.reset();
+            reader.reset();
+        },
+        // What the program says of a demonstration: read to a screen reader; and a result that
+        // stands has taken the demonstration through a whole repetition.
+        described: (description) => {
+            reader.described(description);
+            if (description.kind === "result") course?.demonstrationDone(description.demo);
         },
         started: () => terminal?.focus(),
     },
@@ -126,6 +144,8 @@ showPageState({
     get writesPending() { return output.pending; },
     get blinking() { return blink.runs; },
     get ownText() { return ownText.current; },
+    // The demonstrations done as the learning system was told, or null where there is none.
+    get courseProgress() { return course ? [...course.done].sort() : null; },
     theoryText: () => ownText.converter(),
 });
 
@@ -189,6 +209,7 @@ function afterFirstFrame(text) {
         // Keys go to the program again after the switch, as before it.
         reader.setUpSwitch(storage, () => screenCells(terminal), () => terminal.focus());
         program.setUpRestart();
+        course = connectToCourse(window);
         ownText.setUp();
         setUpSaving({ files, picture: () => ({ cells: screenCells(terminal), cell: sizing.cell }),
                       theory: () => theoryFile(), say });
@@ -198,7 +219,8 @@ function afterFirstFrame(text) {
         if (text) ownText.open(text);
         // The rest once the page is idle: the answer to a key pressed over the title frame first.
         await new Promise((resolve) => (window.requestIdleCallback ?? setTimeout)(resolve, { timeout: 500 }));
-        if (!early.oneFile) useServiceWorker();
+        // Served, not in a learning system (which serves the package as it will).
+        if (!early.oneFile && !course) useServiceWorker();
         try {
             await settleRenderer();
         } catch {
@@ -254,7 +276,7 @@ async function main() {
     performance.mark(FirstFrameMark);
     document.getElementById("loading").hidden = true;
     terminal.attachCustomKeyEventHandler((event) => !browserKey(event, () => terminal.hasSelection()));
-    reader.attach(terminalElement);
+    reader.attach(terminalElement, terminal.textarea);
     showTerminal(terminal);
     afterFirstFrame(text);
     await started;

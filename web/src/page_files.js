@@ -19,15 +19,20 @@ export const PageFiles = {
     // The theory text, asked for anew at every start.
     theory: ["wm.h"],
     // Loaded after the first frame or at their first use: the WebGL renderer, the converter of
-    // teachers' texts with the code page 866 table, and the maker of the one file.
-    later: ["addon-webgl.js", "cp866.js", "theory_text.js", "one_file_page.mjs"],
+    // teachers' texts with the code page 866 table, and the makers of the SCORM package and the
+    // one file.
+    later: ["addon-webgl.js", "cp866.js", "theory_text.js", "scorm_package.js", "one_file_page.mjs"],
     // The licences of what the page carries.
     licences: ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"],
-    // The installed page: its manifest and icons (the manifest names the icons).
+    // The installed page: its manifest and icons (the manifest names the icons), in the served
+    // folder alone.
     installed: ["manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-192.png",
                 "icon-maskable-512.png"],
 };
 export const allPageFiles = () => Object.values(PageFiles).flat();
+// What a page of the folder's files carries elsewhere (the SCORM package): all but the installed
+// page's.
+export const packagedFiles = () => allPageFiles().filter((name) => !PageFiles.installed.includes(name));
 
 export function pageFiles() {
     const embedded = embeddedFiles();

@@ -3,15 +3,37 @@
 // line, and the notice over the terminal when a run has ended.
 import { showFocusHint } from "./controls.js";
 import { programFactory } from "./globals.js";
-import { say } from "./status.js";
+import { say, showBilingual } from "./status.js";
 
 // `glue`: the promise of the glue's script, run; `compiled`: the program's WebAssembly module,
 // compiled once; `theoryFile(request)`: the theory file of a run, with `firstRequest` (a request
 // for it made as the page started, or undefined) for the first run, asked for at once.
-// The page's part (`hooks`): write(bytes), the program's output; complete(), the program waits
-// for a key or has ended, what it drew is complete; ended(), the end is shown; failed(), the
-// program could not be loaded; starting(again) before a run, `again` after the first;
-// started() once it runs.
+// The page's part (`hooks`): write(bytes), the program's output; described(description), if
+// given, what the program says of a demonstration (below); complete(), the program waits for a
+// key or has ended, what it drew is complete; ended(), the end is shown; failed(), the program
+// could not be loaded; starting(again) before a run, `again` after the first; started() once it
+// runs.
+//
+// A description comes with the picture it describes (right after its output, before the program
+// waits), from the demonstrations through the terminal core and the web device (web_device.cpp,
+// web/device_glue.js), one object for each event of a demonstration:
+//   demo: its number, the menu item (1 to 5);
+//   kind: "screen"  its screen is drawn, with fresh contents, nothing typed yet;
+//         "step"    a code has been typed, and the screen asks for the next one;
+//         "result"  the last code has been typed and the result stands: the demonstration has
+//                   been carried through once (each repetition's result comes once);
+//         "closed"  the demonstration has ended (Esc after a result), the menu follows;
+//   text: what happened, in the subject's words (Russian; empty for "closed");
+//   title ("screen"): the demonstration's name;
+//   panels ("screen"): where its panels stand, in the order of the lesson, in screen positions
+//     (1-based, 80x25): { name, table: { top, rows, address: [from, to], data: [from, to],
+//     marks: [[from, to], ...] } }, a table of `rows` rows from row `top` with its address and
+//     data columns and the columns beside it where a selected row's marks stand; or { name,
+//     items }, each item { area: [left, top, right, bottom] }, text read row by row, or
+//     { label, column, row, digits, step, down }, a field of digits `step` cells apart, rightwards
+//     or down;
+//   selected ("result"): the table rows the result selects, [{ panel, row }]: an index into the
+//     screen's panels and a row from 1.
 export function createProgram({ glue, compiled, theoryFile, firstRequest, hooks }) {
     const byId = (id) => document.getElementById(id);
     const endNotice = byId("end-notice"), endText = byId("end-text"), restart = byId("restart");
@@ -25,7 +47,7 @@ export function createProgram({ glue, compiled, theoryFile, firstRequest, hooks 
         program = null;
         run.state = "ended";
         say(text);
-        endText.textContent = text;
+        showBilingual(endText, text);
         endNotice.hidden = false;
         restart.focus();
         showFocusHint(false);
@@ -58,6 +80,7 @@ export function createProgram({ glue, compiled, theoryFile, firstRequest, hooks 
         const instance = {
             theoryFile: theory,
             onOutput: hooks.write,
+            onDescription: (text) => hooks.described?.(JSON.parse(text)),
             onWaitingForKey: () => {
                 run.keyWaits += 1;
                 hooks.complete();

@@ -1,6 +1,8 @@
-// What the page saves: a picture of the screen, and the page itself with the theory text in use
-// (the one file, made by web/one_file_page.mjs as `make web` makes it).
+// What the page saves: a picture of the screen, and the page itself with the theory text in use:
+// as the one file (made by web/one_file_page.mjs as `make web` makes it), and as the SCORM package
+// for a course (made by scorm_package.js as `make scorm` makes it).
 import { toBase64 } from "./base64.js";
+import { loadedScormPackage } from "./globals.js";
 import { Columns, FontFamily, Rows } from "./screen.js";
 
 // A file the browser saves: `name`, from a Blob.
@@ -46,21 +48,42 @@ export function screenPicture(cells, cell) {
 // runs from a blob: address).
 const OneFileWriter = "one_file_page.mjs";
 
+// The one-file writer inside the one file, imported from its text.
+async function embeddedWriter(embedded) {
+    const module = toBase64(await embedded.unpack("one_file_page.mjs"));
+    return import(`data:text/javascript;base64,${module}`);
+}
+
+// The files beside the page, fetched, with `theory` (bytes, or null) as wm.h.
+const folderFiles = (theory) => async (name) => {
+    if (name === "wm.h") return theory;
+    const response = await fetch(name, { cache: "no-store" });
+    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+};
+
 // The one-file page with `theory` (bytes, or null) inside, made by the same module as the command
 // web/one_file.mjs: from the files beside the page (`files`), or from what the one file holds.
 export async function pageWithText(files, theory) {
     const { embedded } = files;
     if (embedded) {
-        const module = toBase64(await embedded.unpack("one_file_page.mjs"));
-        const writer = await import(`data:text/javascript;base64,${module}`);
+        const writer = await embeddedWriter(embedded);
         return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
     }
     const writer = await import(new URL(OneFileWriter, document.baseURI).href);
-    return writer.oneFilePage(async (name) => {
-        if (name === "wm.h") return theory;
-        const response = await fetch(name, { cache: "no-store" });
-        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-    });
+    return writer.oneFilePage(folderFiles(theory));
+}
+
+// The SCORM package with `theory` inside, made by the same module as `make scorm`
+// (scorm_package.js, loaded at its first use): { name, bytes }. From the files beside the page,
+// or from those the one file holds. (Only the one file imports the one-file writer here: a
+// learning system may serve the folder's .mjs file as no script at all.)
+export async function packageWithText(files, theory) {
+    const { embedded } = files;
+    const read = embedded ? (await embeddedWriter(embedded)).oneFileParts(embedded, document, theory)
+        : folderFiles(theory);
+    await files.loadScript("scorm_package.js");
+    const { PackageName, scormPackage } = loadedScormPackage();
+    return { name: PackageName, bytes: await scormPackage(read) };
 }
 
 // The buttons: `picture()` gives the screen and its cell, `theory()` the theory text in use.
@@ -74,5 +97,10 @@ export function setUpSaving({ files, picture, theory, say }) {
         theory().then((bytes) => pageWithText(files, bytes))
             .then((html) => download(new Blob([html], { type: "text/html" }), "addrmodes.html"))
             .catch((error) => say(`Страница не сохранена / The page was not saved: ${error}`));
+    });
+    document.getElementById("save-package").addEventListener("click", () => {
+        theory().then((bytes) => packageWithText(files, bytes))
+            .then(({ name, bytes }) => download(new Blob([bytes], { type: "application/zip" }), name))
+            .catch((error) => say(`Пакет не сохранён / The package was not saved: ${error}`));
     });
 }

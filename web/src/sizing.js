@@ -10,6 +10,9 @@ export const SizeStep = 1 / 64;
 export const MaxLineHeight = 1.125;
 // A landscape screen at most this high (CSS pixels) is collapsed: the keys beside the terminal.
 export const ShortLandscape = 500;
+// The room (CSS pixels) kept free on each side of the terminal for the ring that shows it has the
+// keyboard (page.css: 3 pixels of outline 1 pixel off the terminal).
+export const RingRoom = 5;
 
 // In what follows `font` is { box, renderer }: box(fontSize) is the glyph box xterm.js measures
 // at that size, the advance of "W" and the font's ascent plus descent in CSS pixels; renderer is
@@ -52,42 +55,27 @@ export function fontSizeFor(font, width, dpr) {
     return error(small) < error(large) ? small : large;
 }
 
-// Whether `devicePixels` is exactly a whole number of CSS pixels, as xterm.js sizes the screen
-// (its CSS size is the device size over the ratio, rounded): otherwise the browser stretches
-// the canvas to the rounded size and its last column or row is cut or doubled.
-export const wholeInCss = (devicePixels, dpr) =>
-    Math.abs(Math.round(devicePixels / dpr) * dpr - devicePixels) < 1e-6;
-
 // The largest cell, in whole device pixels, at which 80x25 cells fit in `areaWidth` x
 // `areaHeight` CSS pixels: { fontSize, width, height, lineHeight }. Where the height leaves room,
 // the cell is up to an eighth taller than the glyph box (xterm.js's line height), so that a
-// screen whose width limits the terminal fills more of its height. Where the ratio is not whole,
-// the largest of the sizes not much smaller whose screen is whole CSS pixels both ways.
+// screen whose width limits the terminal fills more of its height.
 export function bestFit(font, dpr, areaWidth, areaHeight) {
     const width = areaWidth * dpr, height = areaHeight * dpr;
-    let first = null, exact = null;
     // From the widest cell the glyph's proportions allow (a cell a pixel taller, from the
     // rounding, may still not fit), to the narrowest, 2 device pixels.
     const aspect = font.box(100).height / font.box(100).width;
     const widest = Math.min(Math.floor(width / Columns), Math.floor(Math.floor(height / Rows) / aspect) + 1);
-    for (let cellWidth = Math.max(widest, 2); cellWidth >= 2 && !exact; cellWidth--) {
+    for (let cellWidth = Math.max(widest, 2); ; cellWidth--) {
         // A cell too tall even at a step below its proportional size is passed over at once.
         const below = (100 * cellWidth) / (font.box(100).width * dpr) - SizeStep;
         if (cellWidth > 2 && cellAt(font, below, dpr).height * Rows > height) continue;
         const fontSize = fontSizeFor(font, cellWidth, dpr);
         const glyphHeight = cellAt(font, fontSize, dpr).height;
         if (glyphHeight * Rows > height && cellWidth > 2) continue;
-        const tallest = Math.max(Math.min(Math.floor(height / Rows), Math.floor(glyphHeight * MaxLineHeight)), glyphHeight);
         // xterm.js makes the cell floor(glyph height x line height) high.
-        const fit = (cellHeight) => ({ fontSize, width: cellWidth, height: cellHeight,
-                                       lineHeight: (cellHeight + 0.5) / glyphHeight });
-        first ??= fit(tallest);
-        if (cellWidth < 0.85 * first.width) break;
-        if (!wholeInCss(Columns * Math.round(cellWidth), dpr)) continue;
-        for (let cellHeight = tallest; cellHeight >= glyphHeight && !exact; cellHeight--)
-            if (wholeInCss(Rows * cellHeight, dpr)) exact = fit(cellHeight);
+        const cellHeight = Math.max(Math.min(Math.floor(height / Rows), Math.floor(glyphHeight * MaxLineHeight)), glyphHeight);
+        return { fontSize, width: cellWidth, height: cellHeight, lineHeight: (cellHeight + 0.5) / glyphHeight };
     }
-    return exact ?? first;
 }
 
 // How the DOM renderer's rows stretch their text so that the box-drawing characters fill the
@@ -107,8 +95,45 @@ export function rowStretch(measures, rowHeight, dpr) {
     return { origin: middle / dpr, scale: Math.max(scale, 1) };
 }
 
+// xterm.js gives its canvas the CSS size of its pixels over the ratio of device to CSS pixels,
+// rounded to whole CSS pixels; where the ratio is not whole that is not the canvas's own size, and
+// the browser stretches it, blending its pixels (at 2.625 a canvas of 1280 pixels was shown over
+// 1281). Each time xterm.js sizes a canvas in `screen` (its .xterm-screen), it is given its exact
+// size instead, which the browser shows pixel for pixel wherever it stands. Returns the function
+// that makes them exact.
+export function keepCanvasesExact(screen) {
+    const exact = () => {
+        const dpr = window.devicePixelRatio || 1;
+        for (const canvas of screen.querySelectorAll("canvas")) {
+            for (const [side, pixels] of [["width", canvas.width], ["height", canvas.height]]) {
+                // The style keeps six digits of the number: compared to a thousandth of a pixel.
+                if (Math.abs(parseFloat(canvas.style[side]) - pixels / dpr) > 1e-3)
+                    canvas.style[side] = `${pixels / dpr}px`;
+            }
+        }
+    };
+    new MutationObserver(exact).observe(screen, { subtree: true, childList: true, attributes: true,
+                                                  attributeFilter: ["style", "width", "height"] });
+    exact();
+    return exact;
+}
+
 // Whether the page is collapsed at a window of `width` x `height`: on a short landscape screen.
 export const collapsedAt = (width, height) => width > height && height <= ShortLandscape;
+
+// How far the browser is zoomed in, from the window's outer width (which zooming leaves as it is,
+// in Chromium) over its inner width (which it divides): 1 where the two say nothing more (the
+// window's own borders, a browser whose outer width zooms too, a phone).
+export function zoomOf(outerWidth, innerWidth) {
+    const zoom = outerWidth / innerWidth;
+    return Number.isFinite(zoom) && zoom >= 1.05 ? zoom : 1;
+}
+
+// The area (CSS pixels) the terminal would have at 100 % in a window zoomed by `zoom`, from the
+// window and the terminal's area now: the page's other parts as many CSS pixels as now, the window
+// `zoom` times as many.
+export const unzoomedArea = ({ innerWidth, innerHeight, areaWidth, areaHeight }, zoom) =>
+    [areaWidth + innerWidth * (zoom - 1), areaHeight + innerHeight * (zoom - 1)];
 
 // The area the terminal would have on a window turned on its side, from the window now and the
 // terminal's area in it (CSS pixels): collapsed on a short screen (the keys, or the button "≡"
@@ -161,6 +186,7 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
     }
 
     const fits = new Map();
+    let exactCanvases = null;
     const sizing = {
         renderer: null,   // the terminal's renderer, "dom" or "webgl", which rounds its cells its own way
         cell: null,       // the terminal's cell: { width, height } in device pixels, its font size, the ratio
@@ -172,15 +198,23 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             return fits.get(key);
         },
 
-        // The best fit for the terminal's area now.
+        // The best fit for the terminal's area now, the ring's room left round it.
         proposeHere() {
-            return sizing.propose(window.devicePixelRatio || 1, screenArea.clientWidth, screenArea.clientHeight);
+            return sizing.propose(window.devicePixelRatio || 1, screenArea.clientWidth - 2 * RingRoom,
+                                  screenArea.clientHeight - 2 * RingRoom);
         },
 
-        // Whether the page is collapsed: in fullscreen, or on a short landscape screen.
+        // Whether the page is collapsed: in fullscreen, on a short landscape screen, and where
+        // the browser is zoomed in so far that the tools and controls, their text grown, would
+        // leave the terminal smaller than it is at 100 %: they give way to it, as in fullscreen.
         layOut() {
-            const collapsed = Boolean(document.fullscreenElement) || collapsedAt(innerWidth, innerHeight);
+            let collapsed = Boolean(document.fullscreenElement) || collapsedAt(innerWidth, innerHeight);
+            root.classList.toggle("upright", innerHeight > innerWidth);
             root.classList.toggle("collapsed", collapsed);
+            if (!collapsed && smallerThanUnzoomed()) {
+                collapsed = true;
+                root.classList.add("collapsed");
+            }
             if (!collapsed) closePanels();
         },
 
@@ -192,6 +226,11 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
             if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
             sizing.place(fit);
+            // Once the terminal is on the page, its canvases are shown at their own size.
+            if (terminal.element) {
+                exactCanvases ??= keepCanvasesExact(terminal.element.querySelector(".xterm-screen"));
+                exactCanvases();
+            }
         },
 
         // Places the terminal's element for `fit` in the middle of its area, on whole device
@@ -201,7 +240,8 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             const dpr = window.devicePixelRatio || 1;
             sizing.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
             // The layout read before anything is changed, so that it is made once.
-            const area = screenArea.getBoundingClientRect(), sideWidth = side.getBoundingClientRect().width;
+            const area = screenArea.getBoundingClientRect();
+            const { width: sideWidth, height: sideHeight } = side.getBoundingClientRect();
             const place = (start, free) => Math.round((start + Math.max(free, 0) / 2) * dpr) / dpr - start;
             terminalElement.style.left = `${place(area.left, area.width - (Columns * fit.width) / dpr)}px`;
             terminalElement.style.top = `${place(area.top, area.height - (Rows * fit.height) / dpr)}px`;
@@ -211,11 +251,25 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             terminalElement.style.setProperty("--font-size", `${fit.fontSize}px`);
             terminalElement.style.setProperty("--cell-height", `${fit.height / dpr}px`);
             mainElement.style.setProperty("--side-width", `${sideWidth}px`);
+            mainElement.style.setProperty("--side-height", `${sideHeight}px`);
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
             screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
             showRotateHint(dpr, fit);
         },
     };
+
+    // Whether the terminal, in the page laid out as now, would be smaller than in the same window at
+    // 100 % zoom.
+    function smallerThanUnzoomed() {
+        const dpr = window.devicePixelRatio || 1;
+        const zoom = zoomOf(outerWidth, innerWidth);
+        if (zoom === 1) return false;
+        const here = sizing.proposeHere();
+        const [width, height] = unzoomedArea({ innerWidth, innerHeight, areaWidth: screenArea.clientWidth,
+                                               areaHeight: screenArea.clientHeight }, zoom);
+        const unzoomed = sizing.propose(dpr / zoom, width - 2 * RingRoom, height - 2 * RingRoom);
+        return here.width < unzoomed.width || here.height < unzoomed.height;
+    }
 
     // "Turn the device" where turning it would give a larger terminal: on a touch screen held
     // upright, when the area the terminal would have on its side takes larger cells.
@@ -224,7 +278,7 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
         if (touchScreen && innerHeight > innerWidth && !document.fullscreenElement) {
             const [width, height] = turnedArea({ innerWidth, innerHeight, areaWidth: screenArea.clientWidth,
                                                  areaHeight: screenArea.clientHeight, keysShown: keysShown() });
-            larger = sizing.propose(dpr, width, height).width > fit.width;
+            larger = sizing.propose(dpr, width - 2 * RingRoom, height - 2 * RingRoom).width > fit.width;
         }
         rotateHint.hidden = !larger;
     }

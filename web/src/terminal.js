@@ -8,9 +8,10 @@ import { Columns, DefaultBackground, DefaultForeground, FontFamily, Palette, Row
 // A terminal at `fit` (as the sizing proposes it) that sends what it is typed to `send(bytes)`.
 export function makeTerminal(fit, send) {
     const Terminal = xtermTerminal();
-    // What xterm.js itself says to assistive technology, in the page's language.
-    Terminal.strings.promptLabel = "Ввод для программы / Input to the program";
-    Terminal.strings.tooMuchOutput = "Вывода слишком много, читайте строки экрана / Too much output: read the screen's rows";
+    // What xterm.js itself says to assistive technology, in the page's language (the input field
+    // is named bilingually by the page, its English half marked: screen_reader.js).
+    Terminal.strings.promptLabel = "Ввод для программы";
+    Terminal.strings.tooMuchOutput = "Вывода слишком много, читайте строки экрана";
     const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
     const terminal = new Terminal({
         cols: Columns,

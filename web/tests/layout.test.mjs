@@ -5,7 +5,8 @@
 // the WebGL renderer has loaded, stays in place when WebGL takes over.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, toMenu, useServedBuild, waitForProgram, withoutWebgl, withWebgl } from "./support.mjs";
+import { isShown, launchBrowser, openPage, openZoomed, toMenu, useServedBuild, waitForProgram, withoutWebgl,
+         withWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
 import { expectScreen } from "./expectations.mjs";
 
@@ -108,7 +109,7 @@ describe("the terminal's size", () => {
 
             // The fullscreen button puts the page in fullscreen and takes it out again. (Headless
             // Chromium's screen is its window, so the size stays.)
-            assert.ok(await page.isVisible("#fullscreen"));
+            assert.ok(await isShown(page, "#fullscreen"));
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
             // The button says so once the page has heard of the change (fullscreenchange comes
@@ -118,7 +119,7 @@ describe("the terminal's size", () => {
             const full = await terminalGeometry(page);
             assertInsideViewport(full, "fullscreen");
             // In fullscreen the controls give way to the terminal; "≡" shows them.
-            assert.equal(await page.isVisible("#fullscreen"), false);
+            assert.equal(await isShown(page, "#fullscreen"), false);
             await page.click("#more");
             await page.click("#fullscreen");
             await page.waitForFunction(() => document.fullscreenElement === null);
@@ -177,7 +178,7 @@ describe("the first frame", () => {
 // blue. Checks, in a screenshot of the terminal in device pixels, that each is one straight column
 // of pixels in `columns`.
 async function assertStraightFrameLines(page, columns) {
-    const { box, cell, renderer } = await terminalGeometry(page);
+    const { box, cell, renderer, dpr } = await terminalGeometry(page);
     const shot = decodePng(await page.screenshot({
         clip: { x: box.left, y: box.top, width: box.width, height: box.height },
     }));
@@ -197,10 +198,14 @@ async function assertStraightFrameLines(page, columns) {
         const line = rows[0].split(",").map(Number);
         assert.ok(line.length < cell.width / 2, "a line, not a filled cell");
         // Beside it, the cell is PC blue; the line itself is PC yellow, exactly, where the WebGL
-        // renderer draws it (the DOM renderer may smooth a font's glyph).
+        // renderer draws it (the DOM renderer may smooth a font's glyph). xterm.js draws the line
+        // as wide as the density: at a density that is not whole its edges are partly covered
+        // pixels, and its middle is PC yellow.
         const beside = line[0] - from >= cell.width / 2 ? from : to - 1;
         assert.deepEqual(shot.pixel(beside, 2 * cell.height), [0, 0, 170]);
-        if (renderer === "webgl") assert.deepEqual(shot.pixel(line[0], 2 * cell.height), [255, 255, 85]);
+        const pure = Number.isInteger(dpr) ? line : [line[Math.floor(line.length / 2)]];
+        if (renderer === "webgl")
+            for (const x of pure) assert.deepEqual(shot.pixel(x, 2 * cell.height), [255, 255, 85], `pixel ${x}`);
     }
 }
 
@@ -304,23 +309,65 @@ describe("the frame's vertical line, drawn by the DOM renderer in small cells", 
     }
 });
 
-// A screen of 3 device pixels per CSS pixel, as Chromium shows it on one: xterm.js gives the
-// canvas the CSS size of its pixels over 3, rounded, so the page takes cells whose screen is
-// whole CSS pixels both ways, and the canvas is shown at exactly its own pixel size.
-test("on a screen of density 3 the canvas is shown at its own pixel size, the frame's lines whole", async () => {
-    await onDenseScreen(3, "800,600", async (page, geometry) => {
-        const canvas = await page.evaluate(() => {
-            const element = window.term.element.querySelector("canvas");
-            return { width: element.width, height: element.height,
-                     cssWidth: parseFloat(element.style.width), cssHeight: parseFloat(element.style.height) };
+// Screens of densities that are not whole, as Chromium shows them: xterm.js gives the canvas the
+// CSS size of its pixels over the density rounded, which the page makes exact, so the canvas is
+// shown at exactly its own pixel size, its CSS size times the density its pixels, and the frame's
+// lines have no blended edges; the same at 3.
+describe("on a screen of a density that is not whole", () => {
+    for (const density of [1.75, 2.25, 2.5, 2.625, 2.75, 3]) {
+        test(`at ${density} the canvas is shown at its own pixel size, the frame's lines whole`, async () => {
+            await onDenseScreen(density, "800,600", async (page, geometry) => {
+                const canvas = await page.evaluate(() => {
+                    const element = window.term.element.querySelector("canvas");
+                    const box = element.getBoundingClientRect();
+                    return { width: element.width, height: element.height,
+                             cssWidth: parseFloat(element.style.width), cssHeight: parseFloat(element.style.height),
+                             shownWidth: box.width, shownHeight: box.height };
+                });
+                assert.equal(canvas.width, 80 * geometry.cell.width);
+                assert.equal(canvas.height, 25 * geometry.cell.height);
+                for (const [pixels, css, shown] of [[canvas.width, canvas.cssWidth, canvas.shownWidth],
+                                                    [canvas.height, canvas.cssHeight, canvas.shownHeight]]) {
+                    // The style keeps six digits.
+                    assert.ok(Math.abs(css - pixels / density) < 1e-3, `${css} CSS pixels for ${pixels}`);
+                    // The layout keeps sizes in 1/64 of a pixel.
+                    assert.ok(Math.abs(shown * density - pixels) < density / 64, `shown over ${shown * density}`);
+                }
+                assertInsideViewport(geometry, `density ${density}`);
+                await assertStraightFrameLines(page, [1, 80]);
+            });
         });
-        assert.deepEqual(canvas, {
-            width: 80 * geometry.cell.width, height: 25 * geometry.cell.height,
-            cssWidth: (80 * geometry.cell.width) / 3, cssHeight: (25 * geometry.cell.height) / 3,
+    }
+});
+
+// Zoomed in as a user with low vision zooms, the terminal never gets smaller than at 100 % (the
+// tools and controls give way, as in fullscreen), and the text of the controls grows.
+describe("zoomed in", () => {
+    for (const [width, height] of [[1920, 1080], [1366, 768]]) {
+        test(`at ${width}x${height}, 200 % and 400 %: the cell no smaller than at 100 %, the controls' text larger`, async () => {
+            const seen = [];
+            for (const zoom of [1, 2, 4]) {
+                const opened = await openZoomed(served.server.origin, zoom, { width, height });
+                try {
+                    await waitForProgram(opened.page, 0);
+                    const geometry = await terminalGeometry(opened.page);
+                    assert.ok(Math.abs(geometry.dpr - zoom) < 0.01, `zoomed to ${geometry.dpr}`);
+                    assertInsideViewport(geometry, `${zoom * 100} %`);
+                    const text = await opened.page.evaluate(() =>
+                        parseFloat(getComputedStyle(document.getElementById("status")).fontSize) * devicePixelRatio);
+                    seen.push({ zoom, cell: geometry.cell, text });
+                } finally {
+                    await opened.close();
+                }
+            }
+            const [unzoomed, ...zoomed] = seen;
+            for (const { zoom, cell, text } of zoomed) {
+                assert.ok(cell.width >= unzoomed.cell.width && cell.height >= unzoomed.cell.height,
+                          `${zoom * 100} %: a cell of ${cell.width}x${cell.height} beside ${unzoomed.cell.width}x${unzoomed.cell.height}`);
+                assert.ok(text > unzoomed.text, `${zoom * 100} %: text of ${text} device pixels beside ${unzoomed.text}`);
+            }
         });
-        assertInsideViewport(geometry, "density 3");
-        await assertStraightFrameLines(page, [1, 80]);
-    });
+    }
 });
 
 test("in fullscreen on a 1920x1080 projector the terminal takes the whole height, the bars give way", async () => {
@@ -339,16 +386,16 @@ test("in fullscreen on a 1920x1080 projector the terminal takes the whole height
         const cellHeight = full.cell.height / full.dpr;
         assert.ok(full.box.height > 1080 - cellHeight, `a terminal ${full.box.height} px high`);
         for (const part of ["#tools h1", "#save-picture", "#fullscreen", "#keys-toggle"])
-            assert.equal(await page.isVisible(part), false, `${part} in fullscreen`);
+            assert.equal(await isShown(page, part), false, `${part} in fullscreen`);
         // The status line stays for a screen reader, in no room of its own.
         const status = await page.evaluate(() => document.getElementById("status").getBoundingClientRect());
         assert.ok(status.width <= 1 && status.height <= 1, JSON.stringify(status));
         // "≡" shows the tools and the controls over the terminal, and hides them again.
         await page.click("#more");
-        assert.ok(await page.isVisible("#save-picture") && await page.isVisible("#fullscreen"));
+        assert.ok(await isShown(page, "#save-picture") && await isShown(page, "#fullscreen"));
         assert.equal(await page.getAttribute("#more", "aria-expanded"), "true");
         await page.click("#more");
-        assert.equal(await page.isVisible("#fullscreen"), false);
+        assert.equal(await isShown(page, "#fullscreen"), false);
     } finally {
         await opened.context.close();
     }

@@ -75,7 +75,7 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     // With what a page needs to make this file again with another theory text.
     assert.deepEqual(Object.keys(embedded.files).sort(), [
         "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
-        "index.html", "one_file_page.mjs", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+        "index.html", "one_file_page.mjs", "scorm_package.js", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);

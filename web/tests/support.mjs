@@ -2,10 +2,9 @@
 // (the one on PATH, or $CHROMIUM) driven by playwright-core with every request outside the
 // server's origin refused, and readers for the page's terminal and its title frame.
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { readFile, stat } from "node:fs/promises";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before } from "node:test";
@@ -91,29 +90,45 @@ function chromiumPath() {
     throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
 }
 
-// How the tests start Chromium; `args`: more switches (a real screen density, a window size).
-const browserOptions = (args) => ({
-    executablePath: chromiumPath(),
-    headless: true,
-    // Chromium's own background traffic would meet this machine's closed network.
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", ...args],
-});
+// Chromium's own background traffic would meet this machine's closed network.
+const BrowserArgs = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync"];
 
+// `args`: more Chromium switches (a real screen density, a window size).
 export async function launchBrowser({ args = [] } = {}) {
-    return chromium.launch(browserOptions(args));
+    return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...BrowserArgs, ...args] });
 }
 
 // Chromium with a profile of its own in a scratch folder, as a user's browser is (a browser
-// launched as above is one "incognito" context, in which a page cannot be installed): its one
-// context, and close(), which also removes the profile.
-export async function launchProfile(contextOptions = {}) {
-    const profile = mkdtempSync(path.join(tmpdir(), "addrmodes-profile-"));
-    const context = await chromium.launchPersistentContext(profile, { ...browserOptions([]), ...contextOptions });
+// launched as above is one "incognito" context, in which a page cannot be installed), with
+// `preferences` as the profile's where given: its one context, and close(), which also removes the
+// profile.
+export async function launchProfile(contextOptions = {}, preferences = null) {
+    const profile = await mkdtemp(path.join(tmpdir(), "addrmodes-profile-"));
+    if (preferences) {
+        await mkdir(path.join(profile, "Default"));
+        await writeFile(path.join(profile, "Default", "Preferences"), JSON.stringify(preferences));
+    }
+    const context = await chromium.launchPersistentContext(profile, {
+        executablePath: chromiumPath(), headless: true, args: BrowserArgs, ...contextOptions,
+    });
     return { context, close: async () => {
         await context.close();
-        rmSync(profile, { recursive: true, force: true });
+        await rm(profile, { recursive: true, force: true });
     } };
+}
+
+// Opens the page at `origin` in a browser of its own zoomed to `zoom` (1 for 100 %), as a user
+// zooms it (the zoom the browser keeps in its profile, not a denser screen: the window's outer
+// size stays, its inner size in CSS pixels is divided), in a `viewport`. Returns the opened page
+// as openPage does, and close(), which closes the browser and removes its profile.
+export async function openZoomed(origin, zoom, viewport) {
+    // Chromium keeps a zoom as its logarithm to the base 1.2.
+    const browser = await launchProfile({ viewport },
+                                        { partition: { default_zoom_level: { x: Math.log(zoom) / Math.log(1.2) } } });
+    const page = browser.context.pages()[0] ?? await browser.context.newPage();
+    await page.goto(origin + "/");
+    return { ...browser, page };
 }
 
 // Opens the page at `url` (the folder served at an origin, or a file:// address) in a new context;
@@ -150,7 +165,9 @@ export async function openPage(browser, url, { initScript, hold, ...options } = 
             consoleErrors.push({ text: message.text(), url: message.location().url });
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
-    await page.goto(fromFile ? url : url.replace(/\/?$/, "/"), { waitUntil: hold ? "commit" : "load" });
+    // An origin as its folder's address; any other address as it is.
+    await page.goto(fromFile || new URL(url).pathname !== "/" ? url : url.replace(/\/?$/, "/"),
+                    { waitUntil: hold ? "commit" : "load" });
     return { context, page, requests, outside, consoleErrors, release };
 }
 
@@ -269,13 +286,15 @@ export async function waitForProgram(page, waits) {
 }
 
 // Presses the key the way a user does, waits for the program to take it, and returns what the
-// page's terminal sent for it.
+// page's terminal sent for it. `page`: the page, or the frame the page is in (the key goes to
+// where the keyboard's focus is).
 export async function pressKey(page, name) {
     const before = await page.evaluate(() => ({
         waits: window.addrmodesPage.keyWaits, sent: window.sentByTerminal.length,
     }));
-    if (PlaywrightKeys[name]) await page.keyboard.press(PlaywrightKeys[name]);
-    else await page.keyboard.type(name);
+    const keyboard = page.keyboard ?? page.page().keyboard;
+    if (PlaywrightKeys[name]) await keyboard.press(PlaywrightKeys[name]);
+    else await keyboard.type(name);
     await waitForProgram(page, before.waits);
     return page.evaluate((from) => window.sentByTerminal.slice(from).join(""), before.sent);
 }
@@ -304,4 +323,18 @@ export function useServedBuild() {
         await served.server?.close();
     });
     return served;
+}
+
+// Whether the element `selector` is shown to the eye: it has a box, and the point in the middle of
+// it is its own (a part hidden behind "≡" is still in the page for assistive technology, clipped
+// to nothing).
+export function isShown(page, selector) {
+    return page.evaluate((s) => {
+        const element = document.querySelector(s);
+        if (!element) return false;
+        const { left, top, width, height } = element.getBoundingClientRect();
+        if (width < 2 || height < 2) return false;
+        const hit = document.elementFromPoint(left + width / 2, top + height / 2);
+        return hit !== null && element.contains(hit);
+    }, selector);
 }

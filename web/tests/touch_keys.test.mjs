@@ -5,7 +5,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { Expectations, expectScreen, keyBytes } from "./expectations.mjs";
-import { openPage, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
+import { isShown, openPage, recordTerminalInput, useServedBuild, waitForProgram } from "./support.mjs";
 
 
 const served = useServedBuild();
@@ -202,15 +202,46 @@ describe("a phone on its side", () => {
                 // The page's buttons are behind "≡", which stays clear of the terminal too.
                 const more = await rectOf(page, "#more");
                 assert.ok(inView(more, viewport) && !overlap(more, terminal) && more.width >= 44 && more.height >= 44);
-                assert.equal(await page.isVisible("#fullscreen"), false);
+                assert.equal(await isShown(page, "#fullscreen"), false);
                 await page.tap("#more");
-                assert.ok(await page.isVisible("#fullscreen") && await page.isVisible("#open-text"));
+                assert.ok(await isShown(page, "#fullscreen") && await isShown(page, "#open-text"));
                 await page.tap("#more");
-                assert.equal(await page.isVisible("#open-text"), false);
+                assert.equal(await isShown(page, "#open-text"), false);
             } finally {
                 await opened.context.close();
             }
         });
+    }
+});
+
+test("in fullscreen on a phone upright the terminal takes the whole width, the keys and \"≡\" under it", async () => {
+    const opened = await openPage(served.browser, served.server.origin, Phone);
+    const { page } = opened;
+    try {
+        await waitForProgram(page, 0);
+        const before = (await keysLayout(page)).terminal;
+        await page.tap("#fullscreen");
+        await page.waitForFunction(() => document.documentElement.classList.contains("collapsed"));
+        await page.waitForFunction((width) => window.term.element.getBoundingClientRect().width > width, before.width);
+        const layout = await keysLayout(page);
+        const { terminal, viewport } = layout;
+        // The whole width, but the ring's room round it: a cell one device pixel wider would not fit.
+        const dpr = await page.evaluate(() => devicePixelRatio);
+        assert.ok(terminal.width + 80 / dpr > viewport.width - 10, `${terminal.width} of ${viewport.width}`);
+        assert.ok(inView(terminal, viewport), JSON.stringify(terminal));
+        const more = await rectOf(page, "#more");
+        for (const key of [...layout.keys, { key: "≡", ...more }]) {
+            assert.ok(key.top >= terminal.bottom, `${key.key} beside or over the terminal`);
+            assert.ok(inView(key, viewport), `${key.key} is out of view`);
+            assert.ok(key.width >= 44 && key.height >= 44, `${key.key}: ${key.width}x${key.height}`);
+        }
+        // "≡" shows the panels over the terminal, clear of the keys.
+        await page.tap("#more");
+        const bar = await rectOf(page, "#bar");
+        for (const key of layout.keys) assert.ok(!overlap(key, bar), `${key.key} under the controls`);
+        assert.ok(await isShown(page, "#fullscreen"));
+    } finally {
+        await opened.context.close();
     }
 });
 

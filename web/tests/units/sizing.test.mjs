@@ -3,7 +3,7 @@
 // pixel of font size, and its ascent plus descent 2384/2048 of the size.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { bestFit, cellAt, collapsedAt, fontSizeFor, MaxLineHeight, rowStretch, turnedArea, wholeInCss }
+import { bestFit, cellAt, collapsedAt, fontSizeFor, MaxLineHeight, rowStretch, turnedArea, unzoomedArea, zoomOf }
     from "../../src/sizing.js";
 
 const box = (fontSize) => ({ width: (Math.round(fontSize * 64) / 64) * (1233 / 2048), height: fontSize * (2384 / 2048) });
@@ -19,26 +19,25 @@ function widestCell(font, dpr, width, height) {
     return 2;
 }
 
-// [what, ratio of device to CSS pixels, the area in CSS pixels, whether a cell near the widest
-// makes the screen whole CSS pixels both ways (always, at a ratio of 1)]
+// [what, ratio of device to CSS pixels, the area in CSS pixels]
 const Areas = [
-    ["a desktop window", 1, 1280, 620, true],
-    ["a 1920x1080 projector, fullscreen", 1, 1920, 1080, true],
-    ["a window narrower than it is high", 1, 500, 900, true],
-    ["a laptop at twice", 2, 1440, 700, true],
-    ["a phone upright", 3, 390, 420, true],
-    ["a phone on its side", 3, 744, 390, true],
-    ["a window at 125 %", 1.25, 1000, 560, true],
-    ["a window at 150 %", 1.5, 1203, 611, true],
-    ["a phone at 2.625 on its side", 2.625, 800, 400, true],
-    // Only cells a multiple of 21 device pixels wide make 80 columns whole CSS pixels.
-    ["a phone at 2.625 upright", 2.625, 412, 300, false],
+    ["a desktop window", 1, 1280, 620],
+    ["a 1920x1080 projector, fullscreen", 1, 1920, 1080],
+    ["a window narrower than it is high", 1, 500, 900],
+    ["a laptop at twice", 2, 1440, 700],
+    ["a phone upright", 3, 390, 420],
+    ["a phone on its side", 3, 744, 390],
+    ["a window at 125 %", 1.25, 1000, 560],
+    ["a window at 150 %", 1.5, 1203, 611],
+    ["a phone at 2.625 on its side", 2.625, 800, 400],
+    ["a phone at 2.625 upright", 2.625, 412, 300],
+    ["a phone at 2.75 upright", 2.75, 393, 300],
 ];
 
 describe("the best fit", () => {
     for (const [renderer, font] of Object.entries(fonts)) {
-        for (const [what, dpr, width, height, whole] of Areas) {
-            test(`${what}, ${renderer} renderer: the widest whole cell that fits, its font size and line height as xterm.js takes them`, () => {
+        for (const [what, dpr, width, height] of Areas) {
+            test(`${what}, ${renderer} renderer: the widest whole cell that fits, as tall as the line height allows, its font size and line height as xterm.js takes them`, () => {
                 const fit = bestFit(font, dpr, width, height);
                 assert.ok(Number.isInteger(fit.width) && Number.isInteger(fit.height), JSON.stringify(fit));
                 assert.ok(80 * fit.width <= width * dpr && 25 * fit.height <= height * dpr, JSON.stringify(fit));
@@ -47,19 +46,9 @@ describe("the best fit", () => {
                 if (renderer === "webgl") assert.equal(glyph.width, fit.width);
                 else assert.ok(Math.abs(glyph.width - fit.width) < 0.01 * dpr, `${glyph.width} for ${fit.width}`);
                 assert.equal(Math.floor(glyph.height * fit.lineHeight), fit.height);
-                assert.ok(fit.height >= glyph.height && fit.height <= Math.max(glyph.height, Math.floor(glyph.height * MaxLineHeight)));
-                const widest = widestCell(font, dpr, width, height);
-                if (dpr === 1) {
-                    assert.equal(fit.width, widest);
-                    // As tall as the height and the line height allow.
-                    assert.equal(fit.height, Math.min(Math.floor((height * dpr) / 25), Math.floor(glyph.height * MaxLineHeight)));
-                } else if (whole) {
-                    // Whole CSS pixels both ways, at a cell not much narrower.
-                    assert.ok(wholeInCss(80 * fit.width, dpr) && wholeInCss(25 * fit.height, dpr), JSON.stringify(fit));
-                    assert.ok(fit.width >= 0.85 * widest, `${fit.width} beside ${widest}`);
-                } else {
-                    assert.equal(fit.width, widest);
-                }
+                assert.equal(fit.width, widestCell(font, dpr, width, height));
+                assert.equal(fit.height, Math.max(glyph.height, Math.min(Math.floor((height * dpr) / 25),
+                                                                         Math.floor(glyph.height * MaxLineHeight))));
             });
         }
     }
@@ -106,4 +95,14 @@ test("collapsed on a short landscape screen; the area a device turned on its sid
     // A tablet upright turns with its panels as high as now.
     assert.deepEqual(turnedArea({ innerWidth: 820, innerHeight: 1180, areaWidth: 800, areaHeight: 900, keysShown: false }),
                      [1180 - 20, 820 - 280]);
+});
+
+test("the browser's zoom from the window's outer width over its inner width, and the area it would leave at 100 %", () => {
+    // Zoomed in, Chromium's inner width is the outer width over the zoom; a window's own borders
+    // or an outer width that zooms too say nothing.
+    assert.deepEqual([[1920, 960], [1920, 480], [1920, 1745], [1936, 1920], [1920, 1920], [390, 980], [0, 0]]
+        .map(([outer, inner]) => Math.round(zoomOf(outer, inner) * 100) / 100), [2, 4, 1.1, 1, 1, 1, 1]);
+    // At 200 % of 1920x1080 the page's other parts keep their CSS pixels: the area gets the rest.
+    assert.deepEqual(unzoomedArea({ innerWidth: 960, innerHeight: 540, areaWidth: 944, areaHeight: 448 }, 2),
+                     [1904, 988]);
 });

@@ -15,8 +15,10 @@
 //       by name, each gzip-compressed, then base64;
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
-//   (its button "save the page with this text"): index.html, this module and the licences; and then `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file
-//   inside, opened with DecompressionStream) and starts on the files the first frame needs;
+//   (its button "save the page with this text"): index.html (without what the one file holds of it
+//   as it is: its style sheet and its first work), this module and the licences; and then
+//   `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside, opened with
+//   DecompressionStream) and starts on the files the first frame needs;
 // - page.js inline after it;
 // - the licences of what the page carries, in an HTML comment at the end.
 // xterm.css and page.js stand inline as <style data-file="NAME"> and <script data-file="page.js">,
@@ -103,6 +105,10 @@ function inline(code, element) {
 }
 
 const InlineStyle = /<style data-file="([^"]+)">\n([\s\S]*?)\n<\/style>/g;
+// What index.html holds inline that the one file holds as it is: kept inside without it (it would
+// be there twice), and filled in again from the one file when it is read back (oneFileParts).
+const Shared = /(<style data-file="[^"]+">\n|<script id="early">\n)[\s\S]*?(\n<\/(?:style|script)>)/g;
+const sharedKey = (opening) => opening.trim();
 const Left = [/<link rel="preload" [^>]*>\n?/g, /<link rel="manifest" [^>]*>\n?/g];
 const EarlyScript = '<script id="early">';
 const Parsed = "<script>addrmodesEarly.pageParsed();</script>\n";
@@ -142,9 +148,10 @@ export async function oneFilePage(read) {
 
     const files = {};
     for (const name of [...LoadedByThePage, ...KeptForSaving]) {
-        const file = await bytes(name);
-        files[name] = toBase64(await gzip(name.endsWith(".js")
-            ? new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file))) : file));
+        let file = await bytes(name);
+        if (name.endsWith(".js")) file = new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file)));
+        if (name === "index.html") file = new TextEncoder().encode(page.replace(Shared, "$1$2"));
+        files[name] = toBase64(await gzip(file));
     }
     const theory = await read("wm.h");
     const embedded = { files, theoryFile: theory ? toBase64(theory) : null };
@@ -169,8 +176,20 @@ export async function oneFilePage(read) {
 // one file made again is the same, and the folder's files can be packed otherwise too.
 export function oneFileParts(embedded, document, theoryFile) {
     const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
+    // The text of the element that `opening` (as Shared matches it) opens, in this page.
+    const shared = (opening) => {
+        const key = sharedKey(opening);
+        const element = key === '<script id="early">' ? document.getElementById("early")
+            : [...document.querySelectorAll("style[data-file]")].find((style) => `<style data-file="${style.dataset.file}">` === key);
+        if (!element) throw new Error(`the page holds no ${key}`);
+        return element.textContent.replace(/^\n/, "").replace(/\n$/, "");
+    };
     return async (name) => {
         if (name === "wm.h") return theoryFile;
+        if (name === "index.html") {
+            const kept = new TextDecoder().decode(await unpack(name));
+            return new TextEncoder().encode(kept.replace(Shared, (whole, opening, closing) => opening + shared(opening) + closing));
+        }
         const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]
             .find((element) => element.dataset.file === name);
         if (inlined) return new TextEncoder().encode(inlined.textContent.replace(/^\n/, "").replace(/\n$/, ""));

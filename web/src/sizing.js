@@ -250,6 +250,13 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
             terminalElement.style.setProperty("--font-size", `${fit.fontSize}px`);
             terminalElement.style.setProperty("--cell-height", `${fit.height / dpr}px`);
+            // xterm.js's DOM renderer makes its rows a whole number of CSS pixels wide, and spaces
+            // the letters by the width of the cell less the glyph's as it measures it (32 of them
+            // in whole pixels): the title frame's rows the same.
+            const rowWidth = Math.round((Columns * fit.width) / dpr);
+            const measuredGlyph = Math.round((32 * fit.width) / dpr) / 32;
+            terminalElement.style.setProperty("--row-width", `${rowWidth}px`);
+            terminalElement.style.setProperty("--letter-spacing", `${rowWidth / Columns - measuredGlyph}px`);
             mainElement.style.setProperty("--side-width", `${sideWidth}px`);
             mainElement.style.setProperty("--side-height", `${sideHeight}px`);
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);

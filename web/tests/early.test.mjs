@@ -57,7 +57,10 @@ describe("the title frame", () => {
                 const cells = (rows) => rows.map((row) => row.map(({ ch, fg, bg }) => ({ ch, fg, bg })));
                 assert.deepEqual(cells(screen.cells), cells(frame.cells), "the terminal's cells and the frame's");
                 assert.equal(await page.$("#title-frame"), null, "the title frame is left over the terminal");
-                assert.deepEqual(await boxOf(page, ".xterm-screen"), box);
+                // In the same place and size (xterm.js rounds its screen's width to a whole CSS pixel).
+                const screenBox = await boxOf(page, ".xterm-screen");
+                assert.deepEqual([screenBox.x, screenBox.y, screenBox.height], [box.x, box.y, box.height]);
+                assert.ok(Math.abs(screenBox.width - box.width) < 1, `${screenBox.width} wide, the frame ${box.width}`);
                 const after = decodePng(await page.screenshot({ clip: box }));
                 // As drawn, but for a few pixels at the edges of glyphs that the two draw a hair apart.
                 let differing = 0;
@@ -120,8 +123,8 @@ describe("before the program is ready", () => {
             const waiting = await page.evaluate(() => [...document.querySelectorAll("[aria-disabled='true']")]
                 .map((control) => [control.id, control.getAttribute("aria-describedby")]));
             assert.deepEqual(waiting.map(([id]) => id).sort(),
-                             ["fullscreen", "keys-toggle", "phone-keyboard", "save-page", "save-picture", "screen-reader",
-                              "supplied-text"]);
+                             ["fullscreen", "keys-toggle", "phone-keyboard", "save-package", "save-page", "save-picture",
+                              "screen-reader", "supplied-text"]);
             assert.ok(waiting.every(([, reason]) => reason === "loading-reason"));
             assert.match(await page.textContent("#loading-reason"), /Кнопки/);
             // A click on one does nothing (the screen reader's mode is not switched).

@@ -61,7 +61,7 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     // no manifest and no preloads (there is nothing to install, nothing to ask for).
     assert.match(html, /^<!doctype html>\n<html lang="ru" data-one-file>/);
     assert.ok(html.includes('<script id="early">') && html.includes('<div id="title-frame"'));
-    assert.doesNotMatch(html, /rel="(?:manifest|preload)"/);
+    assert.doesNotMatch(html, /<link[^>]+rel="(?:manifest|preload)"/);
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
     // page.js inline, the one script there; the files it loads inside.
     assert.equal([...html.matchAll(/<script data-file="([^"]+)">/g)].map(([, name]) => name).join(), "page.js");
@@ -76,11 +76,18 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.deepEqual(Object.keys(embedded.files).sort(), [
         "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
         "index.html", "one_file_page.mjs", "scorm_package.js", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+    // index.html without what the file holds of it as it is (its style sheet and its first work,
+    // there inline): the one file fills them in again when it reads its index.html back.
+    const shared = /(<style data-file="[^"]+">\n|<script id="early">\n)[\s\S]*?(\n<\/(?:style|script)>)/g;
+    const keptPage = folderFile("index.html").toString("utf8").replace(shared, "$1$2");
+    assert.ok(keptPage.length < folderFile("index.html").length / 2, "index.html kept without its inline parts");
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
-        assert.deepEqual(gunzipSync(gzipped), folderFile(name), name);
+        assert.deepEqual(gunzipSync(gzipped), name === "index.html" ? Buffer.from(keptPage) : folderFile(name), name);
     }
+    for (const [block, opening] of folderFile("index.html").toString("utf8").matchAll(shared))
+        assert.ok(html.includes(block), `${opening.trim()} inline in the file as in index.html`);
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
     const font = pageFont().bytes.toString("base64");
     assert.ok(html.includes(`data:font/woff2;base64,${font}`), "the font inside");

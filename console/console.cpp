@@ -269,12 +269,12 @@ void new_line() {
     write_char(10);
 }
 
-// Every key already typed is discarded, one whose bytes are not all decided yet included (a lone
-// Esc that came with the key before it).
+// Every key already typed is discarded, one whose bytes are still coming included (a lone Esc or a
+// sequence cut short that came with the key before it: it gets its delay, then goes).
 std::uint8_t wait_key() {
     for (;;) {
         if (!key_waiting()) {
-            Core->decide_pending_key();
+            Core->finish_pending_key(Screen);
             if (!key_waiting()) break;
         }
         read_key();
@@ -284,8 +284,8 @@ std::uint8_t wait_key() {
 
 void poll_interrupts() {
     if (Core == nullptr) return;  // the reader also runs alone, in its tests
-    check_break();
     Core->between_waits(Screen);
+    check_break();
 }
 
 bool wait_readable(int fd) {
@@ -305,6 +305,9 @@ void set_end_note(std::string_view line) {
 }
 std::string_view end_note() {
     return EndNote;
+}
+int end_note_columns() {
+    return Core != nullptr ? Core->note_columns() : 0;
 }
 
 void ctrl_break() {

@@ -80,6 +80,9 @@ void describe_screen(const ProgramDescription& description);
 // terminal has been given back. Empty (as after reset_console): none.
 void set_end_note(std::string_view line);
 std::string_view end_note();
+// The columns that line may take, so that it costs the picture one row: those of the terminal
+// standard error shows on; 0 (any) where it goes elsewhere.
+int end_note_columns();
 
 // Ends the process through the terminal core: presents, gives back what `how` says, exits.
 [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report);

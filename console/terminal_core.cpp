@@ -28,7 +28,7 @@ TerminalCore::TerminalCore(Transport& transport, TerminalHooks& hooks, bool eras
 // ---- Modes ----------------------------------------------------------------------------------
 
 void TerminalCore::take_terminal() {
-    hooks_.take_terminal();
+    if (!hooks_.take_terminal()) return;
     TerminalSize size = hooks_.terminal_size();
     shadow_.terminal_columns = size.columns;
     shadow_.terminal_rows = size.rows;
@@ -134,13 +134,14 @@ void TerminalCore::attend(const ScreenModel& model) {
 
 // Ended while stopped (`kill %1` sends SIGTERM and SIGCONT): the terminal was given back already,
 // and taking it again from the background would stop the process once more; the end comes next.
+// A job that must not touch the terminal from the background stops as it is, and is repainted.
 void TerminalCore::suspend(const ScreenModel& model) {
-    bool ours = in_program_mode_;
-    if (ours) {
+    bool drawn = in_program_mode_;
+    if (drawn && hooks_.leaving()) {
         leave_picture(model);
         give_terminal_back(false);
     }
-    if (hooks_.stop_process() && ours) take_terminal();
+    if (hooks_.stop_process() && drawn) take_terminal();
 }
 
 // ---- Input ----------------------------------------------------------------------------------
@@ -173,10 +174,29 @@ void TerminalCore::resolve_stale_escape() {
         decide_now();
 }
 
-// Called when no complete key waits: the bytes already read are all there is, so a lone ESC is
-// Esc now, as it would be once the delay had passed without more.
-void TerminalCore::decide_pending_key() {
-    if (decoder_waiting(decoder_)) decide_now();
+// Called when no complete key waits: the rest of a sequence typed ahead may still be on its way
+// (ESC [ in one read, 1;5A in the next), and ended now its bytes would be read as keys.
+void TerminalCore::finish_pending_key(const ScreenModel& model) {
+    while (decoder_waiting(decoder_) && keys_.empty() && !break_requested()) {
+        attend(model);
+        drop_unseen_keys();
+        wait_once(model);
+    }
+}
+
+// The terminal is looked at as a wait would look, once every LookBetweenWaitsMs.
+void TerminalCore::between_waits(const ScreenModel& model) {
+    attend(model);
+    if (++calls_since_clock_ < LookClockCalls) return;
+    calls_since_clock_ = 0;
+    long long now = transport_.now_ms();
+    if (now - last_look_ms_ < LookBetweenWaitsMs) return;
+    last_look_ms_ = now;
+    for (TerminalEvent event = transport_.wait(0); event.kind != TerminalEvent::Kind::Timeout;
+         event = transport_.wait(0)) {
+        act_on(event, model);
+        if (break_requested()) return;
+    }
 }
 
 // A look that finds nothing to read ends the looking; whatever else it finds is acted on.
@@ -202,14 +222,18 @@ std::optional<Key> TerminalCore::next_key(const ScreenModel& model) {
         attend(model);
         drop_unseen_keys();
         if (!keys_.empty()) return keys_.pop();
-        present(model);
-        int timeout = -1;
-        if (decoder_waiting(decoder_)) {
-            long long left = EscapeDelayMs - (transport_.now_ms() - last_byte_ms_);
-            timeout = left > 0 ? static_cast<int>(left) : 0;
-        }
-        act_on(transport_.wait(timeout), model);
+        wait_once(model);
     }
+}
+
+void TerminalCore::wait_once(const ScreenModel& model) {
+    present(model);
+    int timeout = -1;
+    if (decoder_waiting(decoder_)) {
+        long long left = EscapeDelayMs - (transport_.now_ms() - last_byte_ms_);
+        timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    act_on(transport_.wait(timeout), model);
 }
 
 void TerminalCore::discard_waiting_keys(const ScreenModel& model) {

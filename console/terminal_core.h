@@ -33,6 +33,12 @@
 // Exit code when the terminal's input ends (the emulator was closed): as for SIGHUP.
 inline constexpr int EndOfInputExitCode = 129;
 
+// Work between waits looks at what is typed this often: a look costs a system call, and a block of
+// a huge theory file is read in microseconds. The clock is read at every LookClockCalls-th call
+// only: at every block it would cost the reading of a huge line half a per cent.
+inline constexpr long long LookBetweenWaitsMs = 10;
+inline constexpr int LookClockCalls = 16;
+
 // What a wait of the transport found.
 struct TerminalEvent {
     enum class Kind : std::uint8_t {
@@ -57,8 +63,9 @@ struct TerminalSize {
 // The line beneath the core.
 class Transport {
   public:
-    // Writes all of `bytes`. False when it gave up before the end: the terminal is gone, or the
-    // process is to end or stop and must not wait for a terminal that does not read.
+    // Writes all of `bytes`. False when it gave up before the end: the terminal is gone, the
+    // process is to end or stop and must not wait for a terminal that does not read, or input came
+    // while the terminal took nothing, for the core to read first (a Ctrl+C typed as a byte).
     virtual bool write_bytes(std::string_view bytes) = 0;
     // Reads what has arrived, up to `capacity` bytes; called after a wait said Input.
     // Returns the count; 0 when nothing came after all; negative when the input has ended.
@@ -93,8 +100,10 @@ class Transport {
 // nothing.
 class TerminalHooks {
   public:
-    // The terminal's input mode for the program (raw input).
-    virtual void take_terminal() {}
+    // The terminal's input mode for the program (raw input). False when an end came while the
+    // terminal was waited for (a job in the background waits to be brought to the foreground): it
+    // is the next event, and the terminal has not been taken.
+    virtual bool take_terminal() { return true; }
     // The terminal's own settings back; the restore sequence has just been written.
     virtual void give_terminal_back() {}
     // The terminal's size now.
@@ -102,9 +111,13 @@ class TerminalHooks {
     // Stops the process until it is continued; the terminal has been given back. False when an
     // end came meanwhile: it is the next event, and the terminal must not be taken again.
     virtual bool stop_process() { return true; }
-    // The way out begins, before anything of it is written. Returns whether the terminal is this
-    // process's to leave as the program leaves it (false for a job in the background).
+    // The way out, or into a stop, begins, before anything of it is written. Returns whether the
+    // terminal is this process's to leave as the program leaves it (false for a job in the
+    // background that must not touch the terminal from there).
     virtual bool leaving() { return true; }
+    // The columns a note for standard error may take: those of the terminal it shows on; 0 where
+    // it goes elsewhere (a file), or is not shown.
+    virtual int note_columns() { return 0; }
     // Ends the process; everything there was to write (`report` too) has been written, and the
     // terminal given back where it was ours. `note`: a line for standard error, or empty.
     [[noreturn]] virtual void end_process(int exit_code, ProcessEnd how, std::string_view report,
@@ -124,7 +137,7 @@ class TerminalCore {
     TerminalCore& operator=(const TerminalCore&) = delete;
 
     // Takes the terminal for the program (again), at its size now: everything is drawn afresh at
-    // the next present.
+    // the next present. Not where an end came while the terminal was waited for.
     void take_terminal();
     // The restore sequence, then the terminal's own settings. `clear`: as the terminal was found,
     // cleared with the cursor at the top-left; else the picture stays.
@@ -134,9 +147,10 @@ class TerminalCore {
     // True when a key can be read without waiting, or a break has come. Never blocks; the
     // events that have come meanwhile are acted on.
     bool key_available(const ScreenModel& model);
-    // Called when no key waits: a key begun and not finished (a lone ESC still within its delay)
-    // is decided at once, as the delay would decide it, so that it counts as waiting.
-    void decide_pending_key();
+    // Called when no key waits: a key begun and not finished (a lone ESC, a sequence cut short)
+    // gets what is left of its delay for the rest of its bytes, as the wait for a key would give
+    // it, so that it then counts as waiting, whole (a break may come instead).
+    void finish_pending_key(const ScreenModel& model);
     // Presents `model`, then waits for the next key; none when a break comes instead.
     std::optional<Key> next_key(const ScreenModel& model);
     void bell() { ++pending_bells_; }
@@ -145,13 +159,16 @@ class TerminalCore {
     // (one); past it, the latest would replace the one before.
     void describe(const ProgramDescription& description);
     // Called now and then while the program works a long time without waiting for a key (a huge
-    // theory file): acts on what must not wait for the next key, such as an end signal.
-    void between_waits(const ScreenModel& model) { attend(model); }
+    // theory file): acts on what must not wait for the next key, an end signal, and, looked at
+    // every LookBetweenWaitsMs, the keys typed (a Ctrl+C among them breaks).
+    void between_waits(const ScreenModel& model);
     // Waits until `fd` (a file that may block, such as a pipe) can be read without blocking, acting
     // meanwhile on the events and on the keys typed, as the wait for a key does; true also when a
     // break comes. False when the transport cannot wait for a file: the caller waits for the file
     // alone then.
     bool wait_readable(int fd, const ScreenModel& model);
+    // See TerminalHooks::note_columns.
+    int note_columns() { return hooks_.note_columns(); }
     // Ctrl+C has come: typed (the decoder read it) or signalled (interrupt()).
     bool break_requested() const { return keys_.break_typed || Interrupted != 0; }
     // Forgets the break, then discards every key that waits and every byte already typed (a Ctrl+C
@@ -184,6 +201,9 @@ class TerminalCore {
     // keys typed meanwhile are dropped (Ctrl+C still breaks).
     bool notice_stands() const;
     void drop_unseen_keys();
+    // Presents, then one wait of the transport: until something happens, or, for a key begun,
+    // what is left of its delay.
+    void wait_once(const ScreenModel& model);
     void take_input(const ScreenModel& model);
     void decide_now();
     void resolve_stale_escape();
@@ -202,4 +222,7 @@ class TerminalCore {
     KeyDecoder decoder_{};
     KeyQueue keys_{};
     long long last_byte_ms_ = 0;
+    // The first call looks.
+    long long last_look_ms_ = -LookBetweenWaitsMs;
+    int calls_since_clock_ = LookClockCalls - 1;
 };

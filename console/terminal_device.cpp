@@ -27,13 +27,18 @@ volatile std::sig_atomic_t ContinuePending = 0;
 volatile std::sig_atomic_t EndSignal = 0;
 volatile std::sig_atomic_t ProgramModeActive = 0;
 volatile std::sig_atomic_t EmergencyDone = 0;
+// SIGTTOU ignored or blocked, as the program was started: the kernel lets it set and write the
+// terminal from the background too, where it would otherwise stop it.
+volatile std::sig_atomic_t TouchesTerminalFromBackground = 0;
 
 // How long the way out (or into a stop) may spend writing to a terminal that no longer reads: the
 // process ends or stops within a second whatever the terminal does.
 constexpr long long LeavingWriteBudgetMs = 500;
-// On the way out a write is never larger than this, so that a terminal with room for some bytes
-// takes it without blocking.
-constexpr std::size_t LeavingWriteChunk = 256;
+// A write that must not block (on the way out, or beside the input) is never larger than this, so
+// that a terminal with room for some bytes takes it without blocking.
+constexpr std::size_t UnblockedWriteChunk = 256;
+
+constexpr cc_t CtrlC = 0x03;
 
 constexpr std::string_view EmergencyRestore = RestoreSequence;
 
@@ -74,12 +79,19 @@ void on_end(int sig) {
     wake_main_loop();
 }
 
+// Whether the job is in the background of its controlling terminal (false for a terminal that is
+// not the process's controlling terminal, or that cannot tell).
+bool in_background(int fd) {
+    pid_t foreground = tcgetpgrp(fd);
+    return foreground >= 0 && foreground != getpgrp();
+}
+
 // A crash, or a signal the program has no use for: give the terminal its settings back once, then
 // die of the same signal. Not from the background, where the terminal belongs to someone else
-// (and tcsetattr would stop the process).
+// (and tcsetattr would stop the process), unless the kernel lets the process touch it there.
 void on_fatal(int sig) {
-    pid_t foreground = tcgetpgrp(TerminalInputFd);
-    if (!EmergencyDone && ProgramModeActive && (foreground < 0 || foreground == getpgrp())) {
+    if (!EmergencyDone && ProgramModeActive &&
+        (TouchesTerminalFromBackground || !in_background(TerminalInputFd))) {
         EmergencyDone = 1;
         // Only to a terminal that takes it: one that does not read must not hold the handler.
         pollfd out{TerminalOutputFd, POLLOUT, 0};
@@ -135,6 +147,13 @@ TerminalDevice::TerminalDevice(int input_fd, int output_fd)
     TerminalInputFd = input_fd;
     TerminalOutputFd = output_fd;
     if (tcgetattr(input_fd, &SavedTermios) == 0) HaveSavedTermios = true;
+    struct sigaction ttou {};
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaction(SIGTTOU, nullptr, &ttou);
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    TouchesTerminalFromBackground =
+        ttou.sa_handler == SIG_IGN || sigismember(&blocked, SIGTTOU) == 1;
     // Every wait watches the self-pipe: without it a signal that comes between a look at the
     // flags and the wait would be acted on only at the next key. So there is no start without it.
     if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -169,22 +188,38 @@ TerminalDevice::~TerminalDevice() {
 
 // ---- Modes ----------------------------------------------------------------------------------
 
-void TerminalDevice::take_terminal() {
+// A job in the background waits to be brought to the foreground before it takes the terminal:
+// tcsetattr stops it there (SIGTTOU), and where the kernel lets it through (SIGTTOU ignored or
+// blocked), it stops itself as Ctrl+Z stops it.
+//
+// Raw input, but the terminal still turns Ctrl+C, Ctrl+Z and Ctrl+\ into signals; except where it
+// is not the process's controlling terminal (started with setsid on a terminal of another session,
+// or on one of no session): its signals would reach no one here, so the device reads those keys
+// itself (see take_signal_keys).
+bool TerminalDevice::take_terminal() {
+    while (TouchesTerminalFromBackground && in_background(input_fd_)) {
+        stop_until_continued();
+        if (EndSignal) return false;
+    }
     if (HaveSavedTermios) {
         termios raw = SavedTermios;
-        // Raw input, but the terminal still turns Ctrl+C, Ctrl+Z and Ctrl+\ into signals.
         raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                               ICRNL | IXON);
         raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-        raw.c_lflag |= ISIG;
+        reads_signal_keys_ = tcgetpgrp(input_fd_) < 0;
+        if (reads_signal_keys_)
+            raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        else
+            raw.c_lflag |= ISIG;
+        ctrl_c_is_read_ = reads_signal_keys_ || raw.c_cc[VINTR] != CtrlC;
         raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        // From the background this stops the process (SIGTTOU) until it is in the foreground.
         set_terminal_mode(input_fd_, TCSAFLUSH, raw);
     }
     ProgramModeActive = 1;
+    return true;
 }
 
 // Output processing is applied as bytes are written, so the settings can change at once: giving
@@ -194,13 +229,14 @@ void TerminalDevice::give_terminal_back() {
     ProgramModeActive = 0;
 }
 
-// On the way out writes give up after the budget. The terminal is this process's to leave unless
-// the job is in the background; a terminal that cannot tell (not the controlling terminal, or hung
-// up) counts as ours: nothing waits for it.
+// On the way out (and into a stop) writes give up after the budget: a terminal that does not read
+// must not keep the process from ending or stopping. The terminal is this process's to leave
+// unless the job is in the background, where touching it would stop the process; where the kernel
+// lets it (SIGTTOU ignored) a picture drawn is given back from there too. A terminal that cannot
+// tell (not the controlling terminal, or hung up) counts as ours: nothing waits for it.
 bool TerminalDevice::leaving() {
     write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
-    pid_t foreground = tcgetpgrp(input_fd_);
-    return foreground < 0 || foreground == getpgrp();
+    return TouchesTerminalFromBackground || !in_background(input_fd_);
 }
 
 // A terminal that cannot tell its size is taken to be the size the program needs.
@@ -211,7 +247,15 @@ TerminalSize TerminalDevice::terminal_size() {
     return {ScreenWidth, ScreenHeight};
 }
 
-// Stopped within the budget of the way out, which the suspend's writes had (see pending_event).
+// Standard error on a terminal that cannot tell its width: as wide as the screen.
+int TerminalDevice::note_columns() {
+    if (!isatty(STDERR_FILENO)) return 0;
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return ScreenWidth;
+}
+
+// Stopped within the budget of the way out, which the suspend's writes had (see leaving).
 bool TerminalDevice::stop_process() {
     write_deadline_ms_ = 0;
     stop_until_continued();
@@ -227,7 +271,10 @@ bool TerminalDevice::write_bytes(std::string_view bytes) {
 // Handles short writes and EINTR. Gives up (false) when the terminal is gone, when an end, a break
 // or a suspend has been asked for (a terminal that stopped reading must not keep the process from
 // ending or stopping), and on the way out when the terminal takes nothing more before the
-// deadline. What is not written then is dropped: the next frame repaints everything.
+// deadline. Where Ctrl+C comes as a byte (no signal would end a blocked write), a write waits for
+// the terminal to take output and for input together, and gives way to input that comes while the
+// terminal takes nothing: the core reads it first. What is not written then is dropped: the next
+// frame repaints everything.
 bool TerminalDevice::write_to(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t chunk = bytes.size();
@@ -237,9 +284,20 @@ bool TerminalDevice::write_to(int fd, std::string_view bytes) {
             int ready = left > 0 ? poll(&out, 1, static_cast<int>(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0 || !(out.revents & POLLOUT)) return false;
-            chunk = std::min(chunk, LeavingWriteChunk);
+            chunk = std::min(chunk, UnblockedWriteChunk);
         } else if (EndSignal || TerminalCore::interrupted() || SuspendPending) {
             return false;
+        } else if (ctrl_c_is_read_ && ProgramModeActive && fd == output_fd_) {
+            // Anything on the output (room, a hangup, an error) lets the write say what it is.
+            pollfd fds[3] = {{fd, POLLOUT, 0}, {input_fd_, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+            int ready = poll(fds, 3, -1);
+            if (ready < 0 && errno != EINTR) return false;
+            if (fds[2].revents & POLLIN) drain_wake_pipe();  // its flags are looked at above
+            if (ready <= 0 || fds[0].revents == 0) {
+                if (fds[1].revents != 0) return false;
+                continue;
+            }
+            chunk = std::min(chunk, UnblockedWriteChunk);
         }
         ssize_t n = write(fd, bytes.data(), chunk);
         if (n < 0) {
@@ -259,21 +317,47 @@ bool TerminalDevice::write_to(int fd, std::string_view bytes) {
     return true;
 }
 
-// Zero bytes, or an error other than an interruption, is the end of the input.
+// Zero bytes, or an error other than an interruption, is the end of the input; but EIO in the
+// background (SIGTTIN ignored, or no shell to stop the job for it) is a terminal that is there and
+// not the program's now: it stops as on Ctrl+Z, giving the terminal back where it may, until it is
+// in the foreground again.
 int TerminalDevice::read_bytes(std::uint8_t* buffer, int capacity) {
     ssize_t n = read(input_fd_, buffer, static_cast<std::size_t>(capacity));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-    return n > 0 ? static_cast<int>(n) : -1;
+    if (n < 0 && errno == EIO && in_background(input_fd_)) {
+        SuspendPending = 1;
+        return 0;
+    }
+    if (n <= 0) return -1;
+    return reads_signal_keys_ ? take_signal_keys(buffer, static_cast<int>(n)) : static_cast<int>(n);
 }
 
-// The flags the signal handlers set, most urgent first. A suspend's writes get the budget of the
-// way out: a terminal that does not read must not keep the process from stopping.
+// The terminal's own intr, quit and susp keys, as its line discipline would take them for a
+// controlling terminal: intr breaks as SIGINT does, quit ends as SIGQUIT does, and susp is
+// dropped, for no shell could bring a stopped program back. None of them is a key.
+int TerminalDevice::take_signal_keys(std::uint8_t* buffer, int count) {
+    auto is = [](std::uint8_t byte, int key) {
+        return SavedTermios.c_cc[key] != _POSIX_VDISABLE && byte == SavedTermios.c_cc[key];
+    };
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t byte = buffer[i];
+        if (is(byte, VINTR))
+            TerminalCore::interrupt();
+        else if (is(byte, VQUIT))
+            EndSignal = SIGQUIT;
+        else if (!is(byte, VSUSP))
+            buffer[kept++] = byte;
+    }
+    return kept;
+}
+
+// The flags the signal handlers set, most urgent first.
 std::optional<TerminalEvent> TerminalDevice::pending_event() {
     using Kind = TerminalEvent::Kind;
     if (EndSignal) return TerminalEvent{Kind::Ended, 0, 0, EndSignal};
     if (SuspendPending) {
         SuspendPending = 0;
-        write_deadline_ms_ = now_ms() + LeavingWriteBudgetMs;
         return TerminalEvent{Kind::Suspend};
     }
     if (ContinuePending) {

@@ -12,7 +12,12 @@
 // or a wait that failed with 129, the terminal given back where one remains. A crash, and every
 // other signal whose default action ends the process, gives the terminal's settings back from the
 // signal handler before the process dies of it (but 32 and 33, which the C library keeps for
-// itself). A write to a terminal that does not read gives way to an end, a break and a suspend.
+// itself). A write to a terminal that does not read gives way to an end, a break and a suspend,
+// and, where Ctrl+C comes as a byte, to what is typed.
+//
+// A job in the background waits for the foreground before it takes the terminal, and a read that
+// finds the job in the background (EIO) stops it as Ctrl+Z does; a terminal that is not the
+// process's controlling terminal has its signal keys read by the device itself.
 #pragma once
 
 #include "console/terminal_core.h"
@@ -51,13 +56,16 @@ class TerminalDevice final : private Transport, private TerminalHooks {
     TerminalEvent wait_on(int file, int timeout_ms, bool& file_ready);
     // Writes all of `bytes` to `fd` as write_bytes does to the terminal.
     bool write_to(int fd, std::string_view bytes);
+    // Takes the terminal's signal keys out of the `count` bytes read; returns how many are left.
+    int take_signal_keys(std::uint8_t* buffer, int count);
 
     // The hooks.
-    void take_terminal() override;
+    bool take_terminal() override;
     void give_terminal_back() override;
     TerminalSize terminal_size() override;
     bool stop_process() override;
     bool leaving() override;
+    int note_columns() override;
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,
                                   std::string_view note) override;
 
@@ -65,6 +73,10 @@ class TerminalDevice final : private Transport, private TerminalHooks {
     // On the way out or into a stop (not 0): writes give up at this time.
     long long write_deadline_ms_ = 0;
     bool output_gone_ = false;  // a write found the output's terminal hung up
+    // Not the controlling terminal: its signal keys come as bytes, which the device acts on.
+    bool reads_signal_keys_ = false;
+    // Ctrl+C comes as a byte that the program reads, not as SIGINT.
+    bool ctrl_c_is_read_ = false;
     int start_error_ = 0;
     TerminalCore core_;
 };

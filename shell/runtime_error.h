@@ -36,11 +36,15 @@ enum class FileOperation : std::uint8_t { Open, Read, Close };
 
 // The line for standard error after the report of a failed file operation: which file, in which
 // directory (empty: unknown) and why, in Russian and in English, ended by a line feed. The
-// directory's bytes that a terminal would take for controls show as '?'.
+// directory's bytes that a terminal would take for controls show as '?'. With `columns` (0: any
+// width) the line takes no more, so that it costs the picture above it one row: a long directory
+// is shortened in its middle ("/hom...ssing"), and where that is not enough the line's end is cut
+// ("...").
 std::string file_error_note(std::string_view file, FileOperation operation, int errno_value,
-                            std::string_view directory);
+                            std::string_view directory, int columns = 0);
 
 // Ends the process with the report for the failed operation (its number from errno_value), and
-// the note above, for the current directory, on standard error after it.
+// the note above, for the current directory, on standard error after it: no wider than the
+// terminal standard error goes to.
 [[noreturn]] void file_error(std::string_view file, FileOperation operation, int errno_value,
                              ErrorLocation where);

@@ -1,7 +1,8 @@
 // Theory files that never end or that block: a link to /dev/zero (one endless line), a named pipe
 // that no one writes to, and one whose writer stops in the middle of a line. The program keeps
-// reading or waiting; Ctrl+C, Ctrl+\, the end signals and Ctrl+Z still act at once, with the
-// terminal given back. A pipe that does deliver its text is read as any file.
+// reading or waiting; Ctrl+C (as a signal, or as the byte a terminal with no intr key sends),
+// Ctrl+\, the end signals and Ctrl+Z still act at once, with the terminal given back. A pipe that
+// does deliver its text is read as any file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,6 +75,7 @@ struct EndCase {
     int signal;         // sent to the process, or 0
     const char* typed;  // typed on the terminal, or nullptr
     int exit_code;
+    unsigned char interrupt_key;  // the terminal's intr character; 0: none
 };
 
 class BlockingTheory : public ::testing::TestWithParam<EndCase> {};
@@ -82,7 +84,9 @@ TEST_P(BlockingTheory, EndsWhileReading) {
     const EndCase& end = GetParam();
     TheorySource source;
     ASSERT_NO_FATAL_FAILURE(make_theory(source, end.theory));
-    PtyTerminal terminal(in_directory(source));
+    PtyOptions options = in_directory(source);
+    options.interrupt_key = end.interrupt_key;
+    PtyTerminal terminal(options);
     ASSERT_NO_FATAL_FAILURE(start_reading(terminal, source, end.theory));
     if (end.typed != nullptr)
         terminal.send(end.typed);
@@ -110,15 +114,14 @@ std::vector<EndCase> end_cases() {
         int signal;
         const char* typed;
         int exit_code;
-    } ends[] = {{"CtrlC", 0, "\x03", 255},
-                {"CtrlBackslash", 0, "\x1c", 131},
-                {"Sigint", SIGINT, nullptr, 255},
-                {"Sigterm", SIGTERM, nullptr, 143},
-                {"Sighup", SIGHUP, nullptr, 129}};
+        unsigned char interrupt_key = 003;
+    } ends[] = {{"CtrlC", 0, "\x03", 255},          {"CtrlCAsAByte", 0, "\x03", 255, 0},
+                {"CtrlBackslash", 0, "\x1c", 131},  {"Sigint", SIGINT, nullptr, 255},
+                {"Sigterm", SIGTERM, nullptr, 143}, {"Sighup", SIGHUP, nullptr, 129}};
     for (const auto& theory : theories)
         for (const auto& end : ends)
             cases.push_back({std::string(theory.name) + "_" + end.name, theory.theory, end.signal,
-                             end.typed, end.exit_code});
+                             end.typed, end.exit_code, end.interrupt_key});
     return cases;
 }
 

@@ -1,9 +1,11 @@
 // Ends forced on the real binary where it waits in a corner: the wait for a theory file that
 // blocks (a named pipe whose writer is silent, a terminal) when poll starts failing, a start with
-// no descriptor left for the signals' wake-up pipe, and Ctrl+C arriving as a byte (the terminal's
-// intr key turned off) while the theory file is waited for. Each is seen from this process: the
-// exit status, the terminal's settings against those before the start, the cursor, and the CPU
-// time the program used (a wait that spins burns a second of it in a second).
+// no descriptor left for the signals' wake-up pipe, Ctrl+C arriving as a byte (the terminal's
+// intr key turned off) while the theory file is waited for, the terminal's signal keys on a
+// terminal that is not the program's controlling terminal, and a start in the background of a
+// shell with SIGTTIN and SIGTTOU ignored. Each is seen from this process: the exit status, the
+// terminal's settings against those before the start, the cursor, and the CPU time the program
+// used (a wait that spins burns a second of it in a second).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -46,7 +48,15 @@ enum class Theory {
 enum class Act {
     Nothing,
     LowerFileLimit,  // the open-file limit down to 1 while the program waits: poll fails (EINVAL)
-    TypeCtrlC,       // the byte 0x03 typed on the program's terminal
+    Type,            // `typed` typed on the program's terminal
+};
+
+enum class Start {
+    OwnSession,             // its terminal its controlling terminal, as an emulator starts a shell
+    NoControllingTerminal,  // a session of its own with no controlling terminal (setsid's start)
+    // A job in the background of a shell with job control, SIGTTIN and SIGTTOU ignored: once the
+    // job stops, the shell brings it to the foreground (its exit status is the program's).
+    BackgroundJob,
 };
 
 struct ForcedEnd {
@@ -57,6 +67,8 @@ struct ForcedEnd {
     Act act;
     int exit_code;
     bool draws;  // false: the program ends before it draws anything
+    Start start = Start::OwnSession;
+    const char* typed = "\x03";  // Ctrl+C
 };
 
 // Makes the file (a terminal's master is held from here on; a pipe's writer is opened later, once
@@ -82,8 +94,15 @@ TEST_P(ForcedEnds, EndWithTheirCodeTheTerminalGivenBackAndNoSpin) {
     PtyOptions options = program_options();
     if (end.theory != Theory::Shipped) options.working_directory = source.directory.path();
     options.interrupt_key = end.interrupt_key;
+    options.controlling_terminal = end.start != Start::NoControllingTerminal;
+    if (end.start == Start::BackgroundJob) {
+        options.program = "/bin/bash";
+        options.arguments = {"-c",
+                             "set -m; trap '' TTIN TTOU; ./addrmodes & wait $!; fg %1 >/dev/null"};
+    }
     const std::string errors = source.directory.path() + "/errors";
-    options.standard_error = errors;
+    // A shell with job control takes its terminal from its standard error.
+    if (end.start != Start::BackgroundJob) options.standard_error = errors;
     if (end.file_limit != 0) {
 #ifdef SANITIZERS_BUILT_IN
         GTEST_SKIP() << "the sanitizers need the descriptors this case takes away";
@@ -111,8 +130,8 @@ TEST_P(ForcedEnds, EndWithTheirCodeTheTerminalGivenBackAndNoSpin) {
         rlimit one{1, 1};
         ASSERT_EQ(prlimit(t.pid(), RLIMIT_NOFILE, &one, nullptr), 0);
         t.signal(SIGWINCH);  // the wait begins anew, with the limit in force
-    } else if (end.act == Act::TypeCtrlC) {
-        t.send("\x03");
+    } else if (end.act == Act::Type) {
+        t.send(end.typed);
     }
 
     std::optional<int> exit_code = t.wait_exit(5s);
@@ -148,8 +167,19 @@ INSTANTIATE_TEST_SUITE_P(
         // 0, 1 and 2 are open: descriptor 3 is the last one allowed, and a pipe needs two.
         ForcedEnd{"NoDescriptorsForTheWakeUpPipe", Theory::Shipped, 003, 4, Act::Nothing, 71,
                   false},
-        ForcedEnd{"CtrlCAsAByteWaitingForAPipe", Theory::PipeWithoutWriter, 0, 0, Act::TypeCtrlC,
-                  255, true}),
+        ForcedEnd{"CtrlCAsAByteWaitingForAPipe", Theory::PipeWithoutWriter, 0, 0, Act::Type, 255,
+                  true},
+        // The keys a controlling terminal makes signals of act as their signals would: Ctrl+C
+        // breaks, Ctrl+\ ends as SIGQUIT, and Ctrl+Z is dropped: nothing could continue a stop.
+        ForcedEnd{"CtrlCWithoutAControllingTerminal", Theory::Shipped, 003, 0, Act::Type, 255, true,
+                  Start::NoControllingTerminal},
+        ForcedEnd{"CtrlBackslashWithoutAControllingTerminal", Theory::Shipped, 003, 0, Act::Type,
+                  131, true, Start::NoControllingTerminal, "\x1c"},
+        ForcedEnd{"CtrlZThenCtrlCWithoutAControllingTerminal", Theory::Shipped, 003, 0, Act::Type,
+                  255, true, Start::NoControllingTerminal, "\x1a\x03"},
+        // It waits for the foreground before it takes the terminal; the page's key is then read.
+        ForcedEnd{"StartedInTheBackgroundWithTtinAndTtouIgnored", Theory::Shipped, 003, 0,
+                  Act::Type, 255, true, Start::BackgroundJob}),
     named_cases::CaseName());
 
 }  // namespace

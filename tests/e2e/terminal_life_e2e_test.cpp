@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +60,6 @@ std::string terminal_path(pid_t pid) {
     std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
     ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-}
-
-// The system call the process is blocked in (/proc/<pid>/syscall), or -1.
-long blocked_in(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    file >> call;
-    return file ? call : -1;
 }
 
 // Read system calls the process has made so far (/proc/<pid>/io).
@@ -341,36 +334,46 @@ TEST(TooSmall, KeysTypedAtTheNoticeAreDroppedAndTheScreenComesBackAsLeft) {
 // ---- A terminal that stops reading ----------------------------------------------------------
 
 // Repaints the menu by resizing the terminal, without reading a byte of it, until the program is
-// blocked in a write. False if it never blocks.
+// blocked in a write: once the terminal's buffer is full (the kernel may still take one write
+// past its limit), two more repaints are asked for, and the buffer is still full after them. The
+// program then waits with a frame it cannot write: in write(), or, where it reads Ctrl+C as a
+// byte, in the wait for room beside its input. False if it never blocks.
 bool block_in_write(PtyTerminal& t) {
     for (int attempt = 0; attempt < 2000; ++attempt) {
         t.resize(attempt % 2 == 0 ? 81 : 80, 25);
         std::this_thread::sleep_for(5ms);
-        if (blocked_in(t.pid()) == SYS_write) {
-            // Still in the same write a while later: the terminal's buffer is full.
-            std::this_thread::sleep_for(100ms);
-            if (blocked_in(t.pid()) == SYS_write) return true;
+        if (!t.output_blocked()) continue;
+        for (int more = 1; more <= 2; ++more) {
+            t.resize((attempt + more) % 2 == 0 ? 81 : 80, 25);
+            std::this_thread::sleep_for(50ms);
         }
+        if (t.output_blocked()) return true;
     }
     return false;
 }
 
 struct BlockedCase {
     const char* name;
-    int signal;
-    int exit_code;  // -1: the process stops instead
+    int signal;                         // sent to the process, or 0
+    const char* typed;                  // typed on the terminal, or nullptr
+    int exit_code;                      // -1: the process stops instead
+    unsigned char interrupt_key = 003;  // the terminal's intr character; 0: none
 };
 
 class BlockedOutput : public ::testing::TestWithParam<BlockedCase> {};
 
 // Ctrl+C and Ctrl+Z sent as signals act within a second although the terminal does not read, as
-// SIGTERM does: the terminal's settings given back, what could not be written dropped.
+// SIGTERM does, and so does Ctrl+C typed as a byte: the terminal's settings given back, what could
+// not be written dropped.
 TEST_P(BlockedOutput, TheSignalActsAtOnceAndTheTerminalIsGivenBack) {
     const BlockedCase& c = GetParam();
-    PtyTerminal t{program_options()};
+    PtyOptions options = program_options();
+    options.interrupt_key = c.interrupt_key;
+    PtyTerminal t{options};
     ASSERT_TRUE(pass_to_menu(t)) << t.screen_text();
     ASSERT_TRUE(block_in_write(t)) << "the program never blocked in a write";
-    t.signal(c.signal);
+    if (c.signal != 0) t.signal(c.signal);
+    if (c.typed != nullptr) t.send(c.typed);
     if (c.exit_code >= 0) {
         ASSERT_TRUE(within(3s, [&] { return !t.running(); })) << "still running";
         EXPECT_EQ(t.wait_exit(), c.exit_code);
@@ -381,30 +384,99 @@ TEST_P(BlockedOutput, TheSignalActsAtOnceAndTheTerminalIsGivenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
-                         ::testing::Values(BlockedCase{"CtrlC", SIGINT, 255},
-                                           BlockedCase{"Sigterm", SIGTERM, 143},
-                                           BlockedCase{"CtrlZ", SIGTSTP, -1}),
+                         ::testing::Values(BlockedCase{"CtrlC", SIGINT, nullptr, 255},
+                                           BlockedCase{"CtrlCAsAByte", 0, "\x03", 255, 0},
+                                           BlockedCase{"Sigterm", SIGTERM, nullptr, 143},
+                                           BlockedCase{"CtrlZ", SIGTSTP, nullptr, -1}),
                          named_cases::CaseName());
+
+// The foreground process group of the process's controlling terminal (/proc/<pid>/stat, field 8),
+// or -1.
+pid_t foreground_group(pid_t pid) {
+    std::vector<std::string> fields = process_stat(pid);
+    return fields.size() > 8 - 3 ? std::stoi(fields[8 - 3]) : -1;
+}
+
+// Moves the program to the background of its terminal while it runs, as any process of its session
+// may (tcsetpgrp, with SIGTTOU ignored), though no shell does: a process forked before the
+// program's exec, in a group of its own, which takes the terminal's foreground when the test
+// writes a byte to a named pipe, and ends when the test closes it. The program starts with SIGTTIN
+// and SIGTTOU ignored, so that the kernel lets it touch the terminal from the background.
+class ForegroundTaker {
+  public:
+    ForegroundTaker() { mkfifo(pipe_.c_str(), 0600); }
+    ~ForegroundTaker() {
+        if (writer_ >= 0) close(writer_);
+    }
+    // For PtyOptions::before_exec: async-signal-safe calls only.
+    std::function<void()> in_child() const {
+        return [path = pipe_] {
+            signal(SIGTTIN, SIG_IGN);
+            signal(SIGTTOU, SIG_IGN);
+            if (fork() != 0) return;
+            // Nothing of the harness's stays open here (its pipe that reports a failed exec).
+            for (int fd = 3; fd < 1024; ++fd)
+                close(fd);
+            setpgid(0, 0);
+            int fd = open(path.c_str(), O_RDONLY);
+            char byte;
+            if (fd >= 0 && read(fd, &byte, 1) == 1) tcsetpgrp(STDIN_FILENO, getpgrp());
+            while (fd >= 0 && read(fd, &byte, 1) > 0) {
+            }
+            _exit(0);
+        };
+    }
+    // Takes the foreground from `program`; true once it is no longer the foreground group.
+    bool take_from(pid_t program) {
+        for (int slice = 0; slice < 500 && writer_ < 0; ++slice) {
+            writer_ = open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer_ < 0) std::this_thread::sleep_for(10ms);  // no reader yet
+        }
+        if (writer_ < 0 || write(writer_, "x", 1) != 1) return false;
+        return within(5s, [&] {
+            pid_t group = foreground_group(program);
+            return group > 0 && group != program;
+        });
+    }
+
+  private:
+    ScratchDirectory directory_;
+    std::string pipe_ = directory_.path() + "/take";
+    int writer_ = -1;
+};
 
 struct EndCase {
     const char* name;
     int signal;         // sent to the process, or 0
     const char* typed;  // typed on the terminal, or nullptr
-    int exit_code;
+    int exit_code;      // -1: the process stops instead
     // A crash only restores the settings from its signal handler; the cursor stays where it was.
     bool cursor_below_picture = true;
+    // Moved to the background first, with SIGTTIN and SIGTTOU ignored (see ForegroundTaker).
+    bool in_background = false;
 };
 
 class TerminalEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(TerminalEnds, EndsWithItsCodeAndGivesTheTerminalBack) {
     const EndCase& end = GetParam();
-    PtyTerminal t{program_options()};
+    ForegroundTaker taker;
+    PtyOptions options = program_options();
+    if (end.in_background) options.before_exec = taker.in_child();
+    PtyTerminal t{options};
     ASSERT_NO_FATAL_FAILURE(start_code_101(t));
     std::string tty = terminal_path(t.pid());
+    if (end.in_background) {
+        ASSERT_TRUE(taker.take_from(t.pid())) << "still in the foreground";
+    }
     if (end.signal != 0) t.signal(end.signal);
     if (end.typed != nullptr) t.send(end.typed);
-    EXPECT_EQ(t.wait_exit(), end.exit_code);
+    if (end.exit_code >= 0) {
+        EXPECT_EQ(t.wait_exit(), end.exit_code);
+    } else {
+        ASSERT_TRUE(t.wait_until([&] { return process_state(t.pid()) == 'T'; })) << "not stopped";
+        ASSERT_TRUE(t.settle(60ms));
+    }
     ASSERT_NO_FATAL_FAILURE(expect_terminal_given_back(t, tty));
     EXPECT_EQ(t.text_at(30, 4, 20), "│ ПРЯМАЯ АДРЕСАЦИЯ │");  // the picture stays
     if (end.cursor_below_picture) {
@@ -434,7 +506,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Sigtrap", SIGTRAP, nullptr, 128 + SIGTRAP, false},
                       EndCase{"Sigstkflt", SIGSTKFLT, nullptr, 128 + SIGSTKFLT, false},
                       EndCase{"Sigrtmin", SIGRTMIN, nullptr, 128 + SIGRTMIN, false},
-                      EndCase{"Sigrtmax", SIGRTMAX, nullptr, 128 + SIGRTMAX, false}),
+                      EndCase{"Sigrtmax", SIGRTMAX, nullptr, 128 + SIGRTMAX, false},
+                      // Where it may touch the terminal from the background (SIGTTOU ignored), it
+                      // gives back from there what it drew; a read there (EIO) is no hangup: it
+                      // stops as on Ctrl+Z.
+                      EndCase{"SigtermInTheBackground", SIGTERM, nullptr, 143, true, true},
+                      EndCase{"CrashInTheBackground", SIGSEGV, nullptr, 128 + SIGSEGV, false, true},
+                      EndCase{"KeyReadInTheBackground", 0, " ", -1, true, true}),
     named_cases::CaseName());
 
 // ---- Without the harness: a terminal the test can close, and no terminal at all -------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "shell/runtime_error.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/pty_terminal.h"
@@ -106,8 +107,9 @@ TEST(TheoryEndToEnd, ShippedTheoryThroughTheThreePagesToTheMenu) {
 // Without "wm.h" the title page is left by its key and the program ends with the report below the
 // picture, then a line on standard error that says where the file was looked for. The report goes
 // under the frame, the line after it, and the prompt after that on a fresh line: the terminal
-// scrolls for each (and a 24-row one once more for the report itself). With standard error
-// elsewhere, the terminal shows the report alone and the line goes there.
+// scrolls for each (and a 24-row one once more for the report itself). The line takes one row: the
+// scratch directory, named twice, is too long for 80 columns and is shortened in its middle. With
+// standard error elsewhere, the terminal shows the report alone and the whole line goes there.
 TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
     struct Case {
         int rows;
@@ -120,6 +122,10 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         const std::string where = std::filesystem::canonical(directory.path()).string();
         const std::string note =
             "addrmodes: wm.h: нет такого файла в " + where + " / no such file in " + where;
+        std::string shortened = file_error_note("wm.h", FileOperation::Open, ENOENT, where, 80);
+        shortened.pop_back();  // its line feed
+        ASSERT_LT(code_points(shortened), code_points(note));
+        EXPECT_NE(shortened.find(where.substr(where.size() - 3)), std::string::npos) << shortened;
         PtyOptions options = in_directory(directory, c.rows);
         const std::string error_file = directory.path() + "/errors";
         if (c.error_to_file) options.standard_error = error_file;
@@ -129,7 +135,7 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         terminal.send(" ");
         EXPECT_EQ(terminal.wait_exit(), 2);
 
-        const int note_rows = c.error_to_file ? 0 : static_cast<int>(code_points(note) + 79) / 80;
+        const int note_rows = c.error_to_file ? 0 : 1;
         const int scrolled = 1 + note_rows + (c.rows == 24 ? 1 : 0);
         const int report_row = 25 - scrolled;
         EXPECT_TRUE(
@@ -143,8 +149,9 @@ TEST(TheoryEndToEnd, MissingTheoryFileReportsErrorTwoUnderThePicture) {
         for (int row = report_row + 1; row <= report_row + note_rows; ++row)
             note_shown += terminal.row_text(row);
         const std::size_t note_cells = 80 * static_cast<std::size_t>(note_rows);
-        EXPECT_EQ(note_shown,
-                  note_rows == 0 ? "" : note + std::string(note_cells - code_points(note), ' '))
+        EXPECT_EQ(
+            note_shown,
+            note_rows == 0 ? "" : shortened + std::string(note_cells - code_points(shortened), ' '))
             << terminal.screen_text();
         if (c.error_to_file) {
             EXPECT_EQ(read_file(error_file), note + "\n");

@@ -19,6 +19,12 @@ CommandResult run_command(const std::string& command);
 // `text` as one word for the shell.
 std::string shell_quote(const std::string& text);
 
+// The lines of a command's output, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// `text` without the blanks and line ends around it.
+std::string trimmed(const std::string& text);
+
 // `make TARGET...` in the source tree, as a user types it, with make's own variables of an
 // enclosing make (the test run's) cleared.
 CommandResult run_make(const std::string& arguments);

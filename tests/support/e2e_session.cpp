@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -45,10 +43,8 @@ std::string screen_snapshot(const PtyTerminal& terminal) {
 }
 
 char process_state(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t close = content.rfind(')');
-    return close != std::string::npos && close + 2 < content.size() ? content[close + 2] : '?';
+    std::vector<std::string> fields = process_stat(pid);
+    return fields.empty() ? '?' : fields[0][0];
 }
 
 bool send_and_wait_for_change(PtyTerminal& terminal, std::string_view bytes) {

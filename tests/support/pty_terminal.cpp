@@ -158,6 +158,19 @@ void set_window_size(int fd, int columns, int rows) {
 
 }  // namespace
 
+std::vector<std::string> process_stat(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: the fields start after the last ')'.
+    std::size_t close = content.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream stream(content.substr(close + 1));
+    std::vector<std::string> fields;
+    for (std::string field; stream >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
 std::string addrmodes_binary_directory() {
     std::string binary = ADDRMODES_BINARY;
     std::size_t slash = binary.rfind('/');
@@ -243,10 +256,12 @@ PtyProcess start_on_pty(const PtyOptions& options) {
 
             if (setsid() < 0) child_fail(report[1], 3);
             // Opened by a session leader without O_NOCTTY: becomes the controlling terminal.
-            int fd = open(slave_path.c_str(), O_RDWR);
+            int fd =
+                open(slave_path.c_str(), O_RDWR | (options.controlling_terminal ? 0 : O_NOCTTY));
             if (fd < 0) child_fail(report[1], 3);
 #ifdef TIOCSCTTY
-            if (ioctl(fd, TIOCSCTTY, 0) != 0) child_fail(report[1], 3);
+            if (options.controlling_terminal && ioctl(fd, TIOCSCTTY, 0) != 0)
+                child_fail(report[1], 3);
 #endif
             for (int target = 0; target < 3; ++target)
                 if (dup2(fd, target) < 0) child_fail(report[1], 3);
@@ -528,6 +543,11 @@ void PtyTerminal::signal(int sig) {
     if (pid_ > 0 && !exit_code_) kill(pid_, sig);
 }
 
+bool PtyTerminal::output_blocked() const {
+    pollfd p{slave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
 std::string PtyTerminal::terminal_settings() {
     termios settings{};
     if (tcgetattr(slave_, &settings) != 0) throw_errno("tcgetattr");
@@ -536,19 +556,8 @@ std::string PtyTerminal::terminal_settings() {
 
 long PtyTerminal::child_cpu_ticks() {
     if (pid_ <= 0 || exit_code_) return -1;
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name in parentheses may hold spaces: the fields start after the last ')'.
-    std::size_t close = content.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(content.substr(close + 1));
-    // Fields 3 (state) ... 13 are skipped; 14 is utime, 15 stime.
-    std::string skipped;
-    for (int field = 3; field <= 13; ++field)
-        fields >> skipped;
-    long utime = -1;
-    long stime = -1;
-    fields >> utime >> stime;
-    if (!fields) return -1;
-    return utime + stime;
+    // Field 14 is utime, 15 stime.
+    std::vector<std::string> fields = process_stat(pid_);
+    if (fields.size() < 13) return -1;
+    return std::stol(fields[14 - 3]) + std::stol(fields[15 - 3]);
 }

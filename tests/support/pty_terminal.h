@@ -36,6 +36,10 @@ struct PtyOptions {
     // The terminal's interrupt character; 0 turns it off, as `stty intr undef` does (Ctrl+C then
     // reaches the program as the byte 0x03).
     unsigned char interrupt_key = 003;
+    // False: the program's session has no controlling terminal, and the pseudo-terminal is no
+    // session's (as when setsid starts a program on a terminal that belongs to another session):
+    // its intr, quit and susp keys signal no one.
+    bool controlling_terminal = true;
     // Called in the child after it has entered working_directory, right before the exec: a change
     // of the process that the program is to start with (a resource limit, the directory's mode).
     // Only async-signal-safe calls.
@@ -54,13 +58,18 @@ struct PtyProcess {
 
 // Opens a pseudo-terminal of the requested size, puts the slave into the cooked mode a shell
 // leaves it in, and starts the program in a new session with the slave as its controlling
-// terminal, stdin, stdout and stderr; returns once the program has been executed. Throws
+// terminal (unless options.controlling_terminal says otherwise), stdin, stdout and stderr; returns
+// once the program has been executed. Throws
 // std::system_error if the pseudo-terminal cannot be made or the program cannot be started.
 PtyProcess start_on_pty(const PtyOptions& options);
 
 // The directory the built program is in (it reads its theory file from there by relative name):
 // pass it as PtyOptions::working_directory.
 std::string addrmodes_binary_directory();
+
+// The fields of /proc/<pid>/stat after the command name, from field 3 (the state) on, as proc(5)
+// numbers them: field n is element n - 3. Empty when there is no such process.
+std::vector<std::string> process_stat(pid_t pid);
 
 class PtyTerminal {
   public:
@@ -127,6 +136,10 @@ class PtyTerminal {
     // Sends `sig` to the child (nothing once it has been reaped).
     void signal(int sig);
     pid_t pid() const { return pid_; }
+
+    // Whether the terminal takes no more of the program's output now: its buffer is full (nothing
+    // has been read of it for a while).
+    bool output_blocked() const;
 
     // Every byte the program wrote, for checks that some control sequence was or was not sent.
     const std::string& raw_output() const { return raw_output_; }

@@ -85,7 +85,10 @@ class ScriptedTerminal final : private Transport, private TerminalHooks {
         told.push_back({waits + 1, written_.size(), description});
     }
 
-    void take_terminal() override { ++taken; }
+    bool take_terminal() override {
+        ++taken;
+        return true;
+    }
     void give_terminal_back() override { ++given_back; }
     TerminalSize terminal_size() override { return size_; }
     [[noreturn]] void end_process(int exit_code, ProcessEnd how, std::string_view report,

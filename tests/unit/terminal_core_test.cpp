@@ -127,9 +127,10 @@ class FakeTerminal final : private Transport, private TerminalHooks {
     }
     long long now_ms() override { return clock_; }
 
-    void take_terminal() override {
+    bool take_terminal() override {
         raw = true;
         ++taken;
+        return true;
     }
     void give_terminal_back() override { raw = false; }
     TerminalSize terminal_size() override { return size_; }
@@ -261,10 +262,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalCoreHangup, ::testing::Values(true, false
 namespace {
 
 // wait_key discards every key typed ahead of it, a lone Esc or a sequence cut short that came with
-// the key before included: they are decided at once, as the delay would decide them.
+// the key before included: they get their delay, as the wait for a key would give them, and a
+// sequence whose rest comes within it is discarded whole, not read as the keys of its bytes.
 struct TypedAheadCase {
     const char* name;
     const char* with_the_enter;
+    const char* five_ms_later = "";
 };
 
 class WaitKeyDiscard : public ::testing::TestWithParam<TypedAheadCase> {};
@@ -273,18 +276,19 @@ TEST_P(WaitKeyDiscard, DiscardsWhatCameWithTheKeyBefore) {
     FakeTerminal t;
     set_video_mode(ColourTextMode);
     t.type(std::string("\r") + GetParam().with_the_enter, 0);
+    if (*GetParam().five_ms_later != 0) t.type(GetParam().five_ms_later, 5);
     t.type("n", 1000);
     EXPECT_EQ(read_key(), KeyEnter);
     EXPECT_EQ(wait_key(), 'n');
 }
 
-INSTANTIATE_TEST_SUITE_P(TypedAhead, WaitKeyDiscard,
-                         ::testing::Values(TypedAheadCase{"LoneEsc", "\x1b"},
-                                           TypedAheadCase{"Space", " "},
-                                           TypedAheadCase{"Up", "\x1b[A"},
-                                           TypedAheadCase{"CutShort", "\x1b["},
-                                           TypedAheadCase{"EnterAndEsc", "\r\x1b"}),
-                         named_cases::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    TypedAhead, WaitKeyDiscard,
+    ::testing::Values(TypedAheadCase{"LoneEsc", "\x1b"}, TypedAheadCase{"Space", " "},
+                      TypedAheadCase{"Up", "\x1b[A"}, TypedAheadCase{"CutShort", "\x1b["},
+                      TypedAheadCase{"EnterAndEsc", "\r\x1b"},
+                      TypedAheadCase{"CtrlUpSplitWithinTheDelay", "\x1b[", "1;5A"}),
+    named_cases::CaseName());
 
 // While the terminal is too small the notice stands instead of the picture; what is typed at it is
 // dropped, and the picture comes back as it was left before any key acts.
@@ -319,6 +323,27 @@ TEST(TerminalCoreBreak, CtrlCTypedBehindOtherKeysBreaksBeforeTheyAreRead) {
     set_video_mode(ColourTextMode);
     t.type("xy\x03", 0);
     EXPECT_EQ(exit_code_of([] { read_key(); }), 255);
+}
+
+// Work between waits (a huge theory file read block by block) looks at what is typed once every
+// LookBetweenWaitsMs, not at every block: a Ctrl+C typed meanwhile breaks at the next look.
+TEST(TerminalCoreBreak, CtrlCTypedWhileTheProgramWorksBreaksAtTheNextLook) {
+    FakeTerminal t;
+    set_video_mode(ColourTextMode);
+    poll_interrupts();
+    t.type("\x03", 0);
+    for (int block = 0; block < 1000; ++block)
+        poll_interrupts();
+    EXPECT_EQ(t.timeouts, std::vector<int>{0}) << "looks within one interval";
+    t.clock_ = LookBetweenWaitsMs;
+    static int blocks = 0;
+    EXPECT_EQ(exit_code_of([] {
+                  for (blocks = 1;; ++blocks)
+                      poll_interrupts();
+              }),
+              255);
+    EXPECT_LE(blocks, LookClockCalls);
+    EXPECT_TRUE(t.output.find("^C") != std::string::npos) << t.output;
 }
 
 TEST(TerminalCoreBreak, CtrlCAfterAReadThatFillsTheQueueStillBreaks) {

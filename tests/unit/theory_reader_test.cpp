@@ -359,13 +359,16 @@ TEST(RuntimeErrorReport, IsTheExactBytes) {
 
 // The line after the report: the file, the directory, the cause, in Russian and English; the
 // system's words where the cause has no words of its own; no byte of the directory that a
-// terminal would take for a control.
+// terminal would take for a control. Given the terminal's width, no wider: the directory loses
+// its middle, the same in both halves, or where that is not enough the line loses its end (a wide
+// character counted as two columns).
 TEST(FileErrorNote, SaysWhichFileWhereAndWhy) {
     struct Note {
         FileOperation operation;
         int errno_value;
         const char* directory;
         std::string line;
+        int columns = 0;
     };
     const Note notes[] = {
         {FileOperation::Open, ENOENT, "/home/u/src",
@@ -394,10 +397,23 @@ TEST(FileErrorNote, SaysWhichFileWhereAndWhy) {
          "addrmodes: wm.h: нет такого файла в /д?]0;x?????"
          "/? / no such file in /д?]0;x?????"
          "/?\n"},
+        {FileOperation::Open, ENOENT,
+         "/home/student/courses/computer-organisation/lab-3/addressing",
+         "addrmodes: wm.h: нет такого файла в /hom...ssing / no such file in /hom...ssing\n", 80},
+        {FileOperation::Open, ENOENT, "/a",
+         "addrmodes: wm.h: нет такого файла в /a / no such file in /a\n", 59},
+        {FileOperation::Open, ENOENT, "/a",
+         "addrmodes: wm.h: нет такого файла в /a / no such file i...\n", 58},
+        {FileOperation::Open, ENOENT, "/home/u/出版物/报告/第三章",
+         "addrmodes: wm.h: нет такого файла в /h...章 / no such file in /h...章\n", 70},
+        {FileOperation::Open, ENOENT, "", "addrmodes: wm.h: нет такого файла в т...\n", 40},
+        {FileOperation::Open, ENOENT, "/srv", "ad\n", 2},
     };
     for (const Note& note : notes)
-        EXPECT_EQ(file_error_note("wm.h", note.operation, note.errno_value, note.directory),
-                  note.line);
+        EXPECT_EQ(
+            file_error_note("wm.h", note.operation, note.errno_value, note.directory, note.columns),
+            note.line)
+            << note.columns << " columns";
 }
 
 }  // namespace

@@ -165,5 +165,7 @@ export function createOwnText({ files, storage, pathname, restart, say }) {
         },
         converter,
         setUp,
+        // Takes `file` as the theory text (as a file opened with the button), reporting failures.
+        open: opened,
     };
 }

@@ -292,8 +292,12 @@ describe("the page saved with the teacher's text", () => {
             assert.doesNotMatch(html, /<script[^>]+src=|<link[^>]+href="(?!data:)/i);
             const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
             assert.equal(shown(Buffer.from(embedded.theoryFile, "base64")).split("\r\n")[0], AsShown(TeacherLines[0]));
-            const original = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(readFileSync(path.join(WebDir, "addrmodes.html"), "utf8"))[1]);
+            const originalPage = readFileSync(path.join(WebDir, "addrmodes.html"), "utf8");
+            const original = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(originalPage)[1]);
             assert.deepEqual(Object.keys(embedded.files), Object.keys(original.files));
+            // The licences, which the one file reads back from its comment, whole.
+            const licences = (page) => page.slice(page.lastIndexOf("<!--"));
+            assert.equal(licences(html), licences(originalPage));
             // In a browser that has never seen the page (nothing kept), from disk, with every
             // request refused: the teacher's text is the page's own.
             const fileUrl = pathToFileURL(saved).href;

@@ -205,12 +205,15 @@ test-fuzz fuzz: fuzz-build
 	done; exit $$failed
 
 # ---- The web build: the same program, configured for Emscripten (emcmake cmake, in build/web-cmake),
-# in one folder (build/web) that any static web server can serve, and the same page as one
+# in one folder (build/web) that any static web server can serve (with a gzip and a brotli copy
+# beside each file, for servers that send those as they are), and the same page as one
 # self-contained file (build/web/addrmodes.html) that works opened straight from disk. The page's
-# terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json.
+# terminal is xterm.js with its WebGL renderer, pinned in web/package-lock.json. The page shows the
+# program's title frame before any script: the build takes it from the native program (make
+# build), as the program writes it.
 WEB_DIR := build/web
 WEB_CMAKE_DIR := build/web-cmake
-WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli
+WEB_PACKAGES := emscripten fonts-dejavu-core fonttools python3-brotli librsvg2-bin
 TEST_WEB_PACKAGES := $(WEB_PACKAGES) chromium
 # The commands the page's build runs beside Debian's packages: Node.js and npm, cmake and make (see
 # packaging/require_packages.sh).
@@ -223,12 +226,28 @@ WEB_FONT := /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 # The page's font: DejaVu Sans Mono cut down (fonttools' pyftsubset) to the characters the page can
 # show (web/font_glyphs.mjs lists them), as WOFF2 (brotli, from python3-brotli); without its
 # hinting, which halves it (Chromium draws the page the same, pixel for pixel, with or without).
-WEB_FONT_SUBSET := $(WEB_DIR)/DejaVuSansMono.woff2
+# index.html holds it inside its style sheet (web/bundle.mjs puts it there).
+WEB_FONT_SUBSET := $(WEB_CMAKE_DIR)/DejaVuSansMono.woff2
 XTERM := web/node_modules/@xterm/xterm
 XTERM_WEBGL := web/node_modules/@xterm/addon-webgl
 # The page's files as they are; its scripts are bundled from its modules (web/src) by esbuild,
-# pinned in web/package-lock.json (web/bundle.mjs says which script holds what).
-WEB_PAGE_FILES := index.html page.css
+# pinned in web/package-lock.json, and index.html is written from web/index.html with what comes
+# before any script inline (web/bundle.mjs says which file holds what). web/src/page_files.js lists
+# every file of the folder.
+WEB_PAGE_FILES := manifest.webmanifest
+# The installed page's icons, from the program's icon (librsvg's rsvg-convert): as it is, and
+# maskable (on the program's blue to the edges, the icon inside the middle 80 %, which every mask
+# leaves).
+WEB_ICON := data/addrmodes.svg
+define web_icons
+	for size in 192 512; do \
+	  rsvg-convert -w $$size -h $$size $(WEB_ICON) -o $(WEB_DIR)/icon-$$size.png && \
+	  inner=$$((size * 68 / 100)) && \
+	  rsvg-convert -w $$inner -h $$inner --page-width $$size --page-height $$size \
+	    --left $$(((size - inner) / 2)) --top $$(((size - inner) / 2)) -b '#0000aa' $(WEB_ICON) \
+	    -o $(WEB_DIR)/icon-maskable-$$size.png || exit 1; \
+	done
+endef
 
 web-deps:
 	$(call require_packages,$(WEB_PACKAGES),the web build,$(WEB_COMMANDS))
@@ -236,7 +255,7 @@ web-deps:
 test-web-deps:
 	$(call require_packages,$(TEST_WEB_PACKAGES),the web build and its tests,$(WEB_COMMANDS))
 
-web: web-deps web/node_modules/.package-lock.json
+web: web-deps build web/node_modules/.package-lock.json
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CMAKE_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DADDRMODES_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(CURDIR)/$(WEB_DIR)
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_CMAKE_DIR) -j$(JOBS) --target addrmodes
@@ -244,14 +263,16 @@ web: web-deps web/node_modules/.package-lock.json
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
-	node web/bundle.mjs $(WEB_DIR)
+	$(web_icons)
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
 	pyftsubset $(WEB_FONT) --unicodes-file=$(WEB_CMAKE_DIR)/font-unicodes.txt --no-hinting \
 	  --drop-tables+=FFTM --flavor=woff2 --output-file=$(WEB_FONT_SUBSET)
-	{ echo "DejaVuSansMono.woff2 is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut down to the"; \
-	  echo "characters this page shows. Its licence:"; echo; \
+	{ echo "The page's font (inside index.html) is DejaVu Sans Mono of Debian's fonts-dejavu-core, cut"; \
+	  echo "down to the characters this page shows. Its licence:"; echo; \
 	  cat /usr/share/doc/fonts-dejavu-core/copyright; } > $(WEB_DIR)/DejaVu-LICENSE.txt
+	node web/bundle.mjs $(WEB_DIR) build/addrmodes $(WEB_FONT_SUBSET)
 	node web/one_file.mjs $(WEB_DIR)
+	node web/compress.mjs $(WEB_DIR)
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | web-deps
 	cd web && npm ci --no-audit --no-fund

@@ -35,7 +35,7 @@ echo "== 3-6. The program in a pseudo-terminal beside the ncurses menu program a
 "$programs/terminal_runs" startup keys idle huge
 
 echo
-echo "== 7. The page beside its floor page in headless Chromium: navigation to the first frame, served and from disk"
+echo "== 7. The page beside its floor page in headless Chromium: navigation to the first frame, served and from disk; throttled; a menu key"
 if [ -f "$web/addrmodes.wasm" ]; then
     node "$here/page_load.mjs" "$web" "$build/addrmodes"
 else

@@ -19,15 +19,39 @@ export function showFocusHint(running) {
     document.documentElement.classList.toggle("focus-away", away);
 }
 
+// The controls this browser has, shown from the start (web/src/early.js calls it before it lays
+// the page out), so that the room the terminal is sized in stays the same when they come to work:
+// fullscreen where the browser allows it, the device's keyboard on a touch screen.
+export function showPageControls(touchScreen) {
+    byId("fullscreen").hidden = !document.fullscreenEnabled;
+    byId("phone-keyboard").hidden = !touchScreen;
+}
+
+// "≡", which works from the start: it shows the panels over the collapsed page.
+export function setUpPanels() {
+    byId("more").addEventListener("click", () => {
+        setPanelsOpen(!document.documentElement.classList.contains("panels-open"));
+    });
+}
+
+// The controls marked in index.html as not working until the program is ready (aria-disabled,
+// described by the reason in the loading note) made to work. A click on a control so marked does
+// nothing (early.js stops it).
+export function enableControls() {
+    for (const control of document.querySelectorAll("[aria-disabled='true']")) {
+        control.removeAttribute("aria-disabled");
+        if (control.getAttribute("aria-describedby") === "loading-reason") control.removeAttribute("aria-describedby");
+    }
+}
+
 // `running()`: whether the program runs; `fitTerminal()` fits the terminal to the page's layout.
 export function setUpControls(terminal, { running, fitTerminal }) {
     const root = document.documentElement;
     const fullscreen = byId("fullscreen");
     if (document.fullscreenEnabled) {
-        fullscreen.hidden = false;
         fullscreen.addEventListener("click", () => {
             if (document.fullscreenElement) document.exitFullscreen();
-            else root.requestFullscreen().catch(() => {});
+            else document.documentElement.requestFullscreen().catch(() => {});
             terminal.focus();
         });
         document.addEventListener("fullscreenchange", () => {
@@ -36,9 +60,6 @@ export function setUpControls(terminal, { running, fitTerminal }) {
             fitTerminal();
         });
     }
-    byId("more").addEventListener("click", () => {
-        setPanelsOpen(!root.classList.contains("panels-open"));
-    });
     // Behind "≡" the panels are still there for assistive technology and the keyboard: a control
     // of theirs that takes the focus shows them, until the focus is back in the terminal.
     for (const panel of document.querySelectorAll(".panel"))

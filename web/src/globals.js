@@ -4,12 +4,16 @@
 // (it must work opened from disk, where module scripts are refused) has no other way between
 // them.
 
-// index.html's head asks for the program and the theory file before any script arrives:
-// { program, theory }, promises (none in the one file, which has both inside).
-export const earlyRequests = () => window.addrmodesEarly ?? {};
+// The page's first work (web/src/early.js, inline in index.html), which has run before
+// any of the page's scripts: what it asked for, the page's layout and the title frame, and what
+// was pressed and chosen before the program was ready (early.js says what it holds).
+export const earlyPage = () => window.addrmodesEarly;
+export function offerEarlyPage(early) {
+    window.addrmodesEarly = early;
+}
 
-// The one file's head: the files inside it (web/one_file_page.mjs says what it holds), or null in
-// the served folder.
+// The one file's files inside it (web/one_file_page.mjs says what it holds), or null in the served
+// folder.
 export const embeddedFiles = () => window.addrmodesEmbedded ?? null;
 
 // xterm.js and its WebGL renderer, as their scripts leave them.

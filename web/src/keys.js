@@ -17,6 +17,28 @@ export function keyData(name, applicationCursorKeys) {
     }
 }
 
+// What the terminal sends for the key of `event` (a keyboard event: key, ctrlKey, altKey,
+// metaKey) pressed before the terminal was made, with the cursor keys in their normal mode, as the
+// program's title page has them; null for a key that is not for the program (a modifier alone,
+// Tab, a function key, a key with Meta).
+const HeldNamedKeys = {
+    Enter: "\r", Escape: "\x1b", Backspace: "\x7f", ArrowUp: "\x1b[A", ArrowDown: "\x1b[B",
+    ArrowRight: "\x1b[C", ArrowLeft: "\x1b[D", Home: "\x1b[H", End: "\x1b[F", Insert: "\x1b[2~",
+    Delete: "\x1b[3~", PageUp: "\x1b[5~", PageDown: "\x1b[6~",
+};
+export function heldKeyData({ key, ctrlKey, altKey, metaKey }) {
+    if (metaKey) return null;
+    if (Object.hasOwn(HeldNamedKeys, key)) return HeldNamedKeys[key];
+    if ([...key].length !== 1) return null;
+    // Ctrl and Alt together are AltGr on many keyboards: the character itself.
+    if (ctrlKey && altKey) return key;
+    if (ctrlKey) {
+        const code = key.toUpperCase().charCodeAt(0);
+        return code >= 0x40 && code <= 0x5f ? String.fromCharCode(code & 0x1f) : null;
+    }
+    return altKey ? `\x1b${key}` : key;
+}
+
 // Keys the terminal leaves to the browser (`event`, a keyboard event): Tab and Shift+Tab move the
 // focus through the page (no screen of the program needs Tab), and Ctrl+C with text selected
 // (`hasSelection()`) copies it; without a selection Ctrl+C goes to the program.
@@ -57,13 +79,12 @@ export function setUpKeys(terminal, { touchScreen, fitTerminal }) {
     if (!touchScreen) return;
     // On a touch screen the terminal's input field does not bring up the device's own keyboard
     // (a keyboard plugged in still types) until the user asks for it, and the same button closes
-    // it again.
+    // it again (shown from the start on a touch screen: showPageControls).
     const allowDeviceKeyboard = (allowed) => {
         phoneKeyboard.setAttribute("aria-pressed", String(allowed));
         if (allowed) terminal.textarea.removeAttribute("inputmode");
         else terminal.textarea.setAttribute("inputmode", "none");
     };
-    phoneKeyboard.hidden = false;
     allowDeviceKeyboard(false);
     phoneKeyboard.addEventListener("click", () => {
         const allowed = phoneKeyboard.getAttribute("aria-pressed") !== "true";

@@ -76,11 +76,12 @@ export function createOwnText({ files, storage, pathname, restart, say }) {
         await restart();
     }
 
+    const opened = (file) => use(file).catch((error) => say(`Текст не открыт / The text was not opened: ${error}`));
+
     function setUp() {
         note();
         const textFile = byId("text-file");
         byId("open-text").addEventListener("click", () => textFile.click());
-        const opened = (file) => use(file).catch((error) => say(`Текст не открыт / The text was not opened: ${error}`));
         textFile.addEventListener("change", () => {
             const [file] = textFile.files;
             textFile.value = "";
@@ -117,5 +118,7 @@ export function createOwnText({ files, storage, pathname, restart, say }) {
         },
         converter,
         setUp,
+        // Takes `file` as the theory text (as a file opened with the button), reporting failures.
+        open: opened,
     };
 }

@@ -44,8 +44,9 @@ export function screenPicture(cells, cell) {
 }
 
 // The one-file writer beside the page, imported at its first use: named apart, so that the
-// bundler leaves the import to the browser.
-const OneFileWriter = "./one_file_page.mjs";
+// bundler leaves the import to the browser, and beside the page, not beside this script (which
+// runs from a blob: address).
+const OneFileWriter = "one_file_page.mjs";
 
 // The one-file writer inside the one file, imported from its text.
 async function embeddedWriter(embedded) {
@@ -68,7 +69,7 @@ export async function pageWithText(files, theory) {
         const writer = await embeddedWriter(embedded);
         return writer.oneFilePage(writer.oneFileParts(embedded, document, theory));
     }
-    const writer = await import(OneFileWriter);
+    const writer = await import(new URL(OneFileWriter, document.baseURI).href);
     return writer.oneFilePage(folderFiles(theory));
 }
 

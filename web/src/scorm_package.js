@@ -6,22 +6,18 @@
 // it as scorm_package.js). The zip is made by fflate.
 import { strToU8, strFromU8, zipSync } from "fflate";
 import { withoutSourceMap } from "../one_file_page.mjs";
+import { packagedFiles, PageFiles } from "./page_files.js";
 
 export const PackageName = "addrmodes-scorm12.zip";
 export const Title = "Методы адресации";
 export const Language = "ru";
 export const LaunchPage = "index.html";
 
-// The files of the page's folder (build/web) as `make web` writes them, the one file
-// (addrmodes.html) aside: the package holds what it is made of. wm.h, the theory text, is left
-// out where there is none.
-export const PageFiles = [
-    "index.html", "page.css", "xterm.css", "DejaVuSansMono.woff2",
-    "page.js", "xterm.js", "addrmodes.js", "addrmodes.wasm", "wm.h",
-    "addon-webgl.js", "cp866.js", "theory_text.js", "scorm_package.js", "one_file_page.mjs",
-    "xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt",
-];
-const Optional = ["wm.h"];
+// The files of the page's folder (build/web) as `make web` writes them, but for the installed
+// page's (the learning system serves the package as it will) and the one file (addrmodes.html):
+// the package holds what it is made of. wm.h, the theory text, is left out where there is none.
+export const PackagedFiles = packagedFiles();
+const Optional = PageFiles.theory;
 // Already compressed: stored as they are.
 const Compressed = [".woff2"];
 
@@ -72,7 +68,7 @@ const FileTime = new Date(2000, 0, 1);
 // folder (a Uint8Array, or a promise of one), or null where it has none.
 export async function scormPackage(read) {
     const files = [];
-    for (const name of PageFiles) {
+    for (const name of PackagedFiles) {
         const bytes = await read(name);
         if (bytes === null || bytes === undefined) {
             if (Optional.includes(name)) continue;

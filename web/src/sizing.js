@@ -219,14 +219,25 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
         },
 
         // Sizes `terminal` to the best fit (`proposed`, where it has just been found) and places
-        // it in the middle of its area, on whole device pixels (a canvas drawn between pixels is
-        // blurred).
+        // it (place).
         fit(terminal, proposed) {
             sizing.layOut();
-            const dpr = window.devicePixelRatio || 1;
             const fit = proposed ?? sizing.proposeHere();
             if (terminal.options.fontSize !== fit.fontSize) terminal.options.fontSize = fit.fontSize;
             if (terminal.options.lineHeight !== fit.lineHeight) terminal.options.lineHeight = fit.lineHeight;
+            sizing.place(fit);
+            // Once the terminal is on the page, its canvases are shown at their own size.
+            if (terminal.element) {
+                exactCanvases ??= keepCanvasesExact(terminal.element.querySelector(".xterm-screen"));
+                exactCanvases();
+            }
+        },
+
+        // Places the terminal's element for `fit` in the middle of its area, on whole device
+        // pixels (a canvas drawn between pixels is blurred), and gives the page's title frame,
+        // drawn before the terminal is made, the terminal's font size and cell.
+        place(fit) {
+            const dpr = window.devicePixelRatio || 1;
             sizing.cell = { width: fit.width, height: fit.height, fontSize: fit.fontSize, dpr };
             // The layout read before anything is changed, so that it is made once.
             const area = screenArea.getBoundingClientRect();
@@ -237,16 +248,20 @@ export function createSizing({ touchScreen, keysShown, closePanels }) {
             const stretch = stretchAt(fit.fontSize, fit.height, dpr);
             terminalElement.style.setProperty("--row-stretch", String(stretch.scale));
             terminalElement.style.setProperty("--row-stretch-origin", `${stretch.origin}px`);
+            terminalElement.style.setProperty("--font-size", `${fit.fontSize}px`);
+            terminalElement.style.setProperty("--cell-height", `${fit.height / dpr}px`);
+            // xterm.js's DOM renderer makes its rows a whole number of CSS pixels wide, and spaces
+            // the letters by the width of the cell less the glyph's as it measures it (32 of them
+            // in whole pixels): the title frame's rows the same.
+            const rowWidth = Math.round((Columns * fit.width) / dpr);
+            const measuredGlyph = Math.round((32 * fit.width) / dpr) / 32;
+            terminalElement.style.setProperty("--row-width", `${rowWidth}px`);
+            terminalElement.style.setProperty("--letter-spacing", `${rowWidth / Columns - measuredGlyph}px`);
             mainElement.style.setProperty("--side-width", `${sideWidth}px`);
             mainElement.style.setProperty("--side-height", `${sideHeight}px`);
             screenArea.style.setProperty("--terminal-width", `${(Columns * fit.width) / dpr}px`);
             screenArea.style.setProperty("--terminal-height", `${(Rows * fit.height) / dpr}px`);
             showRotateHint(dpr, fit);
-            // Once the terminal is on the page, its canvases are shown at their own size.
-            if (terminal.element) {
-                exactCanvases ??= keepCanvasesExact(terminal.element.querySelector(".xterm-screen"));
-                exactCanvases();
-            }
         },
     };
 

@@ -4,6 +4,10 @@
 // reading it may throw too).
 
 export const ScreenReaderKey = "addrmodes.screenReaderMode";
+// The terminal's renderer chosen by hand, "dom" or "webgl", for a machine where the page's own
+// choice is wrong (and for the tests): set it in the browser's console with
+// localStorage.setItem("addrmodes.renderer", "dom").
+export const RendererKey = "addrmodes.renderer";
 // The teacher's own text, kept for the page at this address.
 export const ownTextKey = (pathname) => `addrmodes.ownText ${pathname}`;
 

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { readScreen, SourceDir } from "./support.mjs";
+import { pressKey, readScreen, recordTerminalInput, SourceDir, waitForProgram } from "./support.mjs";
 
 export const Expectations = JSON.parse(
     readFileSync(path.join(SourceDir, "tests", "expectations", "screens.json"), "utf8"));
@@ -149,4 +149,19 @@ export async function expectScreen(page, name, values) {
     const found = differences(screen, expected);
     assert.deepEqual(found, [], `screen "${name}":\n${found.join("\n")}\n${screenText(screen)}`);
     return expected;
+}
+
+// Plays `run` of the expectations in the page from its start: each step's keys pressed, what the
+// terminal sends for each checked, and the screen the step names checked with `check(page, name,
+// values)` (expectScreen, or one that checks more).
+export async function playRun(page, run, check = expectScreen) {
+    await recordTerminalInput(page);
+    await waitForProgram(page, 0);
+    const values = new Map();
+    for (const step of run.steps) {
+        for (const key of step.keys)
+            assert.equal(await pressKey(page, key), keyBytes(key), `what the page's terminal sends for ${key}`);
+        for (const [name, digits] of Object.entries(step.values ?? {})) values.set(name, digits);
+        await check(page, step.screen, values);
+    }
 }

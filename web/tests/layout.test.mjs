@@ -5,7 +5,8 @@
 // the WebGL renderer has loaded, stays in place when WebGL takes over.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { isShown, launchBrowser, openPage, openZoomed, toMenu, useServedBuild, waitForProgram, withoutWebgl } from "./support.mjs";
+import { isShown, launchBrowser, openPage, openZoomed, toMenu, useServedBuild, waitForProgram, withoutWebgl,
+         withWebgl } from "./support.mjs";
 import { decodePng } from "./png.mjs";
 import { expectScreen } from "./expectations.mjs";
 
@@ -49,7 +50,7 @@ async function geometryAt(viewport, options = {}) {
     }
 }
 
-for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
+for (const [renderer, initScript] of [["webgl", withWebgl], ["dom", withoutWebgl]]) {
     describe(`the terminal's size, drawn by the ${renderer} renderer`, () => {
         const cells = new Map();
         for (const [width, height] of Viewports) {
@@ -83,7 +84,7 @@ for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl
 
 describe("the terminal's size", () => {
     test("is whole device pixels on a screen of 2 device pixels per CSS pixel too", async () => {
-        const geometry = await geometryAt({ width: 1366, height: 768 }, { deviceScaleFactor: 2 });
+        const geometry = await geometryAt({ width: 1366, height: 768 }, { deviceScaleFactor: 2, initScript: withWebgl });
         assertInsideViewport(geometry, "1366x768 at 2x");
         assert.ok(Number.isInteger(geometry.cell.width));
         // Twice as many device pixels give a cell about twice as wide as at 1x (14 px).
@@ -131,6 +132,7 @@ describe("the terminal's size", () => {
 describe("the first frame", () => {
     test("is drawn by the DOM renderer before the WebGL renderer has loaded, which then takes over in the same place and size", async () => {
         const context = await served.browser.newContext({ viewport: { width: 1366, height: 768 } });
+        await context.addInitScript(withWebgl);
         try {
             // The WebGL renderer's script is held back until the first frame has been looked at.
             let release;
@@ -215,7 +217,7 @@ async function showMenu(page) {
 }
 
 describe("the frame's vertical lines", () => {
-    for (const [renderer, initScript] of [["webgl", undefined], ["dom", withoutWebgl]]) {
+    for (const [renderer, initScript] of [["webgl", withWebgl], ["dom", withoutWebgl]]) {
         for (const [width, height] of [[1366, 768], [1920, 1080]]) {
             test(`are each one straight column of pixels at ${width}x${height}, ${renderer} renderer`, async () => {
                 const opened = await openPage(served.browser, served.server.origin, { viewport: { width, height }, initScript });
@@ -251,7 +253,7 @@ describe("the frame's vertical lines", () => {
 async function onDenseScreen(density, size, check) {
     const dense = await launchBrowser({ args: [`--force-device-scale-factor=${density}`, `--window-size=${size}`] });
     try {
-        const opened = await openPage(dense, served.server.origin, { viewport: null });
+        const opened = await openPage(dense, served.server.origin, { viewport: null, initScript: withWebgl });
         try {
             await showMenu(opened.page);
             const geometry = await terminalGeometry(opened.page);

@@ -11,7 +11,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { expectScreen } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
-         WebDir } from "./support.mjs";
+         pageFont, WebDir } from "./support.mjs";
 
 const OneFile = path.join(WebDir, "addrmodes.html");
 if (!existsSync(OneFile)) throw new Error(`no ${OneFile}: run make web first`);
@@ -39,7 +39,9 @@ test("addrmodes.html from a file:// address reaches the menu with no request lea
             await pressKey(page, key);
             await expectScreen(page, screen);
         }
-        assert.equal(await page.evaluate(() => window.addrmodesPage.renderer), "webgl");
+        // The tests' Chromium draws WebGL in software: the DOM renderer stays.
+        assert.deepEqual(await page.evaluate(() => [window.addrmodesPage.renderer, window.addrmodesPage.rendererChoice.reason]),
+                         ["dom", "software WebGL"]);
         assert.deepEqual(opened.outside, [], "requests the page made");
         assert.deepEqual(loaded.filter((address) => !address.startsWith("data:")), [],
                          "requests after the page itself");
@@ -55,7 +57,11 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.doesNotMatch(html, /<script[^>]+src=/i);
     assert.doesNotMatch(html, /<link[^>]+href="(?!data:)/i);
     assert.doesNotMatch(html, /sourceMappingURL/);
-    assert.ok(!/early-requests|window\.addrmodesEarly = /.test(html), "the folder page's early requests are left out");
+    // The page's first work and its title frame as in the folder, told that the files are inside;
+    // no manifest and no preloads (there is nothing to install, nothing to ask for).
+    assert.match(html, /^<!doctype html>\n<html lang="ru" data-one-file>/);
+    assert.ok(html.includes('<script id="early">') && html.includes('<div id="title-frame"'));
+    assert.doesNotMatch(html, /<link[^>]+rel="(?:manifest|preload)"/);
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
     // page.js inline, the one script there; the files it loads inside.
     assert.equal([...html.matchAll(/<script data-file="([^"]+)">/g)].map(([, name]) => name).join(), "page.js");
@@ -70,14 +76,21 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.deepEqual(Object.keys(embedded.files).sort(), [
         "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
         "index.html", "one_file_page.mjs", "scorm_package.js", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+    // index.html without what the file holds of it as it is (its style sheet and its first work,
+    // there inline): the one file fills them in again when it reads its index.html back.
+    const shared = /(<style data-file="[^"]+">\n|<script id="early">\n)[\s\S]*?(\n<\/(?:style|script)>)/g;
+    const keptPage = folderFile("index.html").toString("utf8").replace(shared, "$1$2");
+    assert.ok(keptPage.length < folderFile("index.html").length / 2, "index.html kept without its inline parts");
     for (const [name, packed] of Object.entries(embedded.files)) {
         const gzipped = Buffer.from(packed, "base64");
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
-        assert.deepEqual(gunzipSync(gzipped), folderFile(name), name);
+        assert.deepEqual(gunzipSync(gzipped), name === "index.html" ? Buffer.from(keptPage) : folderFile(name), name);
     }
+    for (const [block, opening] of folderFile("index.html").toString("utf8").matchAll(shared))
+        assert.ok(html.includes(block), `${opening.trim()} inline in the file as in index.html`);
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
-    const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2")).toString("base64");
-    assert.ok(html.includes(`url("data:font/woff2;base64,${font}")`), "the font inside");
+    const font = pageFont().bytes.toString("base64");
+    assert.ok(html.includes(`data:font/woff2;base64,${font}`), "the font inside");
     // With the licences of what it carries, as the folder has them beside the page.
     for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
         const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];

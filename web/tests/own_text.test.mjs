@@ -28,6 +28,7 @@ describe("the conversion of a teacher's text", () => {
     test("uses the program's code page 866 table, as console/cp866.h has it", async () => {
         const opened = await openPage(served.browser, served.server.origin);
         try {
+            await waitForProgram(opened.page, 0);
             // Loaded when first needed, not with the page.
             assert.equal(await opened.page.evaluate(() => window.addrmodesCp866), undefined);
             const table = await opened.page.evaluate(async () => {

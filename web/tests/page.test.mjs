@@ -7,12 +7,14 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { Expectations, expectScreen as expectCells, keyBytes } from "./expectations.mjs";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
+import { Expectations, expectScreen as expectCells, playRun } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder,
-         SourceDir, waitForProgram, WebDir } from "./support.mjs";
+         pageFont, SourceDir, waitForProgram, WebDir, withWebgl } from "./support.mjs";
 import { cmapCodePoints } from "./font.mjs";
 import { screenGlyphs } from "../font_glyphs.mjs";
 import { decodePng } from "./png.mjs";
+import { allPageFiles } from "../src/page_files.js";
 
 // The font the page's is cut from (Debian's fonts-dejavu-core).
 const WebFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -79,16 +81,7 @@ describe("the runs of the shared expectations", () => {
             const opened = await openPage(browser, server.origin);
             const { page } = opened;
             try {
-                await recordTerminalInput(page);
-                await waitForProgram(page, 0);
-                const values = new Map();
-                for (const step of run.steps) {
-                    for (const key of step.keys)
-                        assert.equal(await pressKey(page, key), keyBytes(key),
-                                     `what the page's terminal sends for ${key}`);
-                    for (const [name, digits] of Object.entries(step.values ?? {})) values.set(name, digits);
-                    await expectScreen(page, step.screen, values);
-                }
+                await playRun(page, run, expectScreen);
                 const status = await pageStatus(page);
                 if (run.exit) {
                     assert.equal(status.state, "ended");
@@ -165,9 +158,16 @@ describe("the page", () => {
                 }));
             assert.deepEqual(boxes, [["rgb(0, 0, 0)", "addrmodes-blink"], ["rgb(0, 0, 0)", "addrmodes-blink"]]);
             const fetched = opened.requests.map((url) => new URL(url).pathname).sort();
-            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened.
-            assert.deepEqual(fetched, ["/", "/DejaVuSansMono.woff2", "/addon-webgl.js", "/addrmodes.js", "/addrmodes.wasm",
-                                       "/page.css", "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+            // The converter of teachers' texts (cp866.js, theory_text.js) only once a text is opened;
+            // the WebGL renderer not at all where WebGL is drawn in software, as in the tests'
+            // Chromium, without a GPU.
+            assert.deepEqual(fetched, ["/", "/addrmodes.js", "/addrmodes.wasm",
+                                       "/page.js", "/wm.h", "/xterm.css", "/xterm.js"]);
+            const { renderer, rendererChoice: choice } = await page.evaluate(() => ({
+                renderer: window.addrmodesPage.renderer, rendererChoice: window.addrmodesPage.rendererChoice }));
+            assert.deepEqual([renderer, choice.renderer, choice.reason, choice.dom, choice.webgl],
+                             ["dom", "dom", "software WebGL", null, null]);
+            assert.match(choice.webglName, /SwiftShader/);
         } finally {
             await opened.context.close();
         }
@@ -175,8 +175,8 @@ describe("the page", () => {
 
     test("moves at most 1 MB to its first frame, and asks for the WebGL renderer only after it", async () => {
         // What the page asked for before it opened the terminal on the first frame (its mark), read
-        // once the WebGL renderer has taken over.
-        const opened = await openPage(browser, withTheory.origin);
+        // once the WebGL renderer (chosen by hand here) has taken over.
+        const opened = await openPage(browser, withTheory.origin, { initScript: withWebgl });
         try {
             await waitForProgram(opened.page, 0);
             await opened.page.waitForFunction(() => window.addrmodesPage.settled);
@@ -192,7 +192,7 @@ describe("the page", () => {
             assert.notEqual(firstFrame, null, "no mark of the first frame");
             const before = requests.filter(([, start]) => start < firstFrame);
             const names = before.map(([name]) => name);
-            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/DejaVuSansMono.woff2"]) assert.ok(names.includes(needed), needed);
+            for (const needed of ["/xterm.js", "/addrmodes.wasm", "/page.js"]) assert.ok(names.includes(needed), needed);
             const webgl = requests.filter(([name]) => name === "/addon-webgl.js");
             assert.equal(webgl.length, 1, names.join(" "));
             assert.ok(webgl[0][1] >= firstFrame, `addon-webgl.js asked for at ${webgl[0][1]} ms, the first frame at ${firstFrame} ms`);
@@ -204,11 +204,59 @@ describe("the page", () => {
         }
     });
 
+    test("where WebGL is drawn on a GPU, it is tried after the first frame, and the renderer that drew the screen faster stays", async () => {
+        const opened = await openPage(browser, withTheory.origin, { initScript: () => {
+            // The name a GPU's driver gives its renderer (the tests' Chromium draws WebGL in software).
+            for (const context of [WebGLRenderingContext, WebGL2RenderingContext]) {
+                const getParameter = context.prototype.getParameter;
+                context.prototype.getParameter = function (name) {
+                    return name === 0x9246 ? "ANGLE (NVIDIA, NVIDIA GeForce GTX 1650 Direct3D11 vs_5_0 ps_5_0, D3D11)"
+                        : getParameter.call(this, name);
+                };
+            }
+        } });
+        const { page } = opened;
+        try {
+            await waitForProgram(page, 0);
+            const { renderer, choice } = await page.evaluate(() => ({
+                renderer: window.addrmodesPage.renderer, choice: window.addrmodesPage.rendererChoice }));
+            assert.match(choice.webglName, /NVIDIA/);
+            assert.ok(choice.dom > 0 && choice.webgl > 0, JSON.stringify(choice));
+            assert.deepEqual([renderer, choice.renderer, choice.reason],
+                             choice.webgl > choice.dom ? ["dom", "dom", "WebGL slower"] : ["webgl", "webgl", "WebGL"]);
+            assert.ok(opened.requests.some((url) => url.endsWith("/addon-webgl.js")));
+            await expectScreen(page, "title");
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    });
+
+    test("its folder holds the page's files, each beside its compressed copies where they are smaller, and nothing else", () => {
+        const names = readdirSync(WebDir);
+        const originals = names.filter((name) => !/\.(?:gz|br)$/.test(name));
+        // The page's list, the service worker and the one file.
+        assert.deepEqual(originals.sort(), [...allPageFiles(), "sw.js", "addrmodes.html"].sort());
+        for (const name of originals) {
+            const bytes = readFileSync(path.join(WebDir, name));
+            for (const [suffix, open] of [[".gz", gunzipSync], [".br", brotliDecompressSync]]) {
+                const copy = path.join(WebDir, name + suffix);
+                if (!existsSync(copy)) continue;
+                const packed = readFileSync(copy);
+                assert.ok(packed.length < bytes.length, `${name}${suffix} is not smaller`);
+                assert.deepEqual(open(packed), bytes, `${name}${suffix}`);
+            }
+        }
+        for (const name of ["index.html", "page.js", "xterm.js", "addrmodes.js", "addrmodes.wasm", "wm.h", "sw.js"])
+            for (const suffix of [".gz", ".br"]) assert.ok(names.includes(name + suffix), `no ${name}${suffix}`);
+        assert.ok(!names.some((name) => /\.(?:gz|br)$/.test(name) && !originals.includes(name.replace(/\.(?:gz|br)$/, ""))));
+    });
+
     test("its font holds every glyph the console can send and every character of its own texts", () => {
         // The console sends each screen byte as its glyph of the code page 866 table.
         const glyphs = screenGlyphs(readFileSync(path.join(SourceDir, "console", "cp866.h"), "utf8"));
         assert.equal(glyphs.length, 256);
-        const font = readFileSync(path.join(WebDir, "DejaVuSansMono.woff2"));
+        const font = pageFont().bytes;
         const covered = cmapCodePoints(font);
         assert.deepEqual(glyphs.filter((ch) => !covered(ch.codePointAt(0))), []);
         // The page's labels, and the status line's messages, in the same font.
@@ -226,7 +274,7 @@ describe("the page", () => {
     });
 
     test("saves a picture of the screen as a PNG at its shown size, cell for cell as shown", async () => {
-        const opened = await openPage(browser, withTheory.origin);
+        const opened = await openPage(browser, withTheory.origin, { initScript: withWebgl });
         const { page } = opened;
         try {
             await recordTerminalInput(page);

@@ -1,5 +1,6 @@
 // Reads the pixels of a PNG screenshot: 8 bits per channel, grey, RGB or RGBA, not interlaced (what
-// Chromium writes). Gives { width, height, pixel(x, y) -> [r, g, b] }.
+// Chromium writes). Gives { width, height, pixel(x, y) -> [r, g, b], alpha(x, y) } (alpha 255 where the
+// picture has no alpha channel).
 import { inflateSync } from "node:zlib";
 
 export function decodePng(file) {
@@ -50,6 +51,9 @@ export function decodePng(file) {
         pixel(x, y) {
             const at = y * stride + x * channels;
             return channels === 1 ? [pixels[at], pixels[at], pixels[at]] : [pixels[at], pixels[at + 1], pixels[at + 2]];
+        },
+        alpha(x, y) {
+            return channels === 4 ? pixels[y * stride + x * channels + 3] : 255;
         },
     };
 }

@@ -14,6 +14,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { unzipSync } from "fflate";
 import { cp866 } from "./cp866_text.mjs";
 import { Expectations, expectScreen } from "./expectations.mjs";
+import { PageFiles } from "../src/page_files.js";
 import { launchBrowser, openPage, pressKey, readScreen, recordTerminalInput, serveFolder, SourceDir,
          toMenu, waitForProgram, WebDir } from "./support.mjs";
 
@@ -119,8 +120,10 @@ describe("the package of make scorm", () => {
         const files = unzipSync(readFileSync(PackageFile));
         const names = Object.keys(files);
         assert.equal(names[0], "imsmanifest.xml");
-        // The page's folder as make web writes it, but for the one file, which it is made of.
-        const folder = readdirSync(WebDir).filter((name) => name !== "addrmodes.html");
+        // The page's folder as make web writes it, but for the one file, which it is made of, and the
+        // installed page's files (its manifest and icons, its service worker, the compressed copies).
+        const folder = readdirSync(WebDir).filter((name) => name !== "addrmodes.html" && name !== "sw.js" &&
+            !/\.(?:gz|br)$/.test(name) && !PageFiles.installed.includes(name));
         assert.deepEqual(names.slice(1).sort(), folder.sort());
         // Each the folder's file, a script without its source map's line.
         for (const name of names.slice(1)) {

@@ -1,10 +1,10 @@
 // What the browser tests share: a static server for build/web on 127.0.0.1, headless Chromium
 // (the one on PATH, or $CHROMIUM) driven by playwright-core with every request outside the
-// server's origin refused, and readers for the page's terminal.
+// server's origin refused, and readers for the page's terminal and its title frame.
 import { createServer } from "node:http";
+import { existsSync, readFileSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before } from "node:test";
@@ -21,11 +21,28 @@ const ContentTypes = {
     ".wasm": "application/wasm",
     ".ttf": "font/ttf",
     ".woff2": "font/woff2",
+    ".png": "image/png",
+    ".webmanifest": "application/manifest+json",
     ".txt": "text/plain; charset=utf-8",
 };
 
-// Serves `root` on 127.0.0.1 at a free port; the names in `hidden` answer 404 as if absent.
-export async function serveFolder(root, { hidden = [] } = {}) {
+// The compressed copies a server may send for a file (NAME.br, NAME.gz, as make web writes them),
+// in the order it prefers them, by the Accept-Encoding that names them.
+const Encodings = [["br", ".br"], ["gzip", ".gz"]];
+
+// The page's font, as page.css holds it inside index.html (in `folder`, the web build):
+// { type, bytes }.
+export function pageFont(folder = WebDir) {
+    const html = readFileSync(path.join(folder, "index.html"), "utf8");
+    const match = /url\(["']?data:(font\/[a-z0-9]+);base64,([A-Za-z0-9+/=]+)/.exec(html);
+    if (!match) throw new Error("index.html holds no font");
+    return { type: match[1], bytes: Buffer.from(match[2], "base64") };
+}
+
+// Serves `root` on 127.0.0.1 at a free port; the names in `hidden` answer 404 as if absent. With
+// `compressed`, a file's compressed copy beside it is sent where the browser takes it, as nginx's
+// gzip_static does (`compressed` names the encodings the server sends: ["gzip"], or ["br", "gzip"]).
+export async function serveFolder(root, { hidden = [], compressed = [] } = {}) {
     const server = createServer(async (request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
         const relative = name === "/" ? "index.html" : name.slice(1);
@@ -34,10 +51,18 @@ export async function serveFolder(root, { hidden = [] } = {}) {
         try {
             if (!inside || hidden.includes(relative) || !(await stat(file)).isFile())
                 throw new Error("absent");
-            const body = await readFile(file);
+            const accepted = (request.headers["accept-encoding"] ?? "").split(",").map((part) => part.trim().split(";")[0]);
+            let body = null, encoding = null;
+            for (const [coding, suffix] of Encodings) {
+                if (body || !compressed.includes(coding) || !accepted.includes(coding)) continue;
+                body = await readFile(file + suffix).catch(() => null);
+                if (body) encoding = coding;
+            }
+            body ??= await readFile(file);
             response.writeHead(200, {
                 "Content-Type": ContentTypes[path.extname(file)] ?? "application/octet-stream",
                 "Cache-Control": "no-store",
+                ...(encoding ? { "Content-Encoding": encoding, Vary: "Accept-Encoding" } : {}),
             });
             response.end(body);
         } catch {
@@ -47,7 +72,11 @@ export async function serveFolder(root, { hidden = [] } = {}) {
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
-    return { origin, close: () => new Promise((resolve) => server.close(resolve)) };
+    // Closed at once, the browser's open connections too (as a server that has gone away).
+    return { origin, close: () => new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+    }) };
 }
 
 function chromiumPath() {
@@ -70,43 +99,62 @@ export async function launchBrowser({ args = [] } = {}) {
     return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...BrowserArgs, ...args] });
 }
 
-// Opens the page at `origin` in a browser of its own zoomed to `zoom` (1 for 100 %), as a user
-// zooms it (the zoom the browser keeps in its profile, not a denser screen: the window's outer
-// size stays, its inner size in CSS pixels is divided), in a `viewport`. Returns the opened page
-// as openPage does, and close(), which closes the browser and removes its profile.
-export async function openZoomed(origin, zoom, viewport) {
-    const profile = await mkdtemp(path.join(tmpdir(), "addrmodes-zoom-"));
-    // Chromium keeps a zoom as its logarithm to the base 1.2.
-    await mkdir(path.join(profile, "Default"));
-    await writeFile(path.join(profile, "Default", "Preferences"),
-                    JSON.stringify({ partition: { default_zoom_level: { x: Math.log(zoom) / Math.log(1.2) } } }));
+// Chromium with a profile of its own in a scratch folder, as a user's browser is (a browser
+// launched as above is one "incognito" context, in which a page cannot be installed), with
+// `preferences` as the profile's where given: its one context, and close(), which also removes the
+// profile.
+export async function launchProfile(contextOptions = {}, preferences = null) {
+    const profile = await mkdtemp(path.join(tmpdir(), "addrmodes-profile-"));
+    if (preferences) {
+        await mkdir(path.join(profile, "Default"));
+        await writeFile(path.join(profile, "Default", "Preferences"), JSON.stringify(preferences));
+    }
     const context = await chromium.launchPersistentContext(profile, {
-        executablePath: chromiumPath(), headless: true, viewport, args: BrowserArgs,
+        executablePath: chromiumPath(), headless: true, args: BrowserArgs, ...contextOptions,
     });
-    const page = context.pages()[0] ?? await context.newPage();
-    await page.goto(origin + "/");
-    return { context, page, close: async () => {
+    return { context, close: async () => {
         await context.close();
         await rm(profile, { recursive: true, force: true });
     } };
 }
 
+// Opens the page at `origin` in a browser of its own zoomed to `zoom` (1 for 100 %), as a user
+// zooms it (the zoom the browser keeps in its profile, not a denser screen: the window's outer
+// size stays, its inner size in CSS pixels is divided), in a `viewport`. Returns the opened page
+// as openPage does, and close(), which closes the browser and removes its profile.
+export async function openZoomed(origin, zoom, viewport) {
+    // Chromium keeps a zoom as its logarithm to the base 1.2.
+    const browser = await launchProfile({ viewport },
+                                        { partition: { default_zoom_level: { x: Math.log(zoom) / Math.log(1.2) } } });
+    const page = browser.context.pages()[0] ?? await browser.context.newPage();
+    await page.goto(origin + "/");
+    return { ...browser, page };
+}
+
 // Opens the page at `url` (the folder served at an origin, or a file:// address) in a new context;
-// `options` are Playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile)
-// and `initScript`, a function run in the page before its own scripts. Records every request,
-// and refuses (and records) every one outside the origin, or every one at all for a file://
-// page; records every console error and every uncaught page error.
-export async function openPage(browser, url, { initScript, ...options } = {}) {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ...options });
+// `options` are Playwright's context options (viewport, deviceScaleFactor, hasTouch, isMobile;
+// the page's service worker is blocked unless `serviceWorkers: "allow"` asks for it) and
+// `initScript`, a function run in the page before its own scripts. Records every request, and
+// refuses (and records) every one outside the origin, or every one at all for a file:// page;
+// records every console error and every uncaught page error. With `hold` (a RegExp), the requests
+// whose address it matches are held back until the returned `release()` is called.
+export async function openPage(browser, url, { initScript, hold, ...options } = {}) {
+    const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, serviceWorkers: "block",
+                                               ...options });
     if (initScript) await context.addInitScript(initScript);
+    let release = () => {};
+    const held = new Promise((resolve) => { release = resolve; });
     const origin = new URL(url).origin;
     const fromFile = url.startsWith("file:");
     const outside = [];
     const requests = [];
-    await context.route("**/*", (route) => {
+    await context.route("**/*", async (route) => {
         const requested = route.request().url();
         requests.push(requested);
-        if (fromFile ? requested === url : new URL(requested).origin === origin) return route.continue();
+        if (fromFile ? requested === url : new URL(requested).origin === origin) {
+            if (hold?.test(requested)) await held;
+            return route.continue();
+        }
         outside.push(requested);
         return route.abort("blockedbyclient");
     });
@@ -118,8 +166,9 @@ export async function openPage(browser, url, { initScript, ...options } = {}) {
     });
     page.on("pageerror", (error) => consoleErrors.push({ text: String(error), url: "" }));
     // An origin as its folder's address; any other address as it is.
-    await page.goto(fromFile || new URL(url).pathname !== "/" ? url : url.replace(/\/?$/, "/"));
-    return { context, page, requests, outside, consoleErrors };
+    await page.goto(fromFile || new URL(url).pathname !== "/" ? url : url.replace(/\/?$/, "/"),
+                    { waitUntil: hold ? "commit" : "load" });
+    return { context, page, requests, outside, consoleErrors, release };
 }
 
 // Makes WebGL unavailable in the pages of a context (an `initScript`), as in a browser without it.
@@ -134,6 +183,13 @@ export function withoutWebgl() {
             return /webgl/i.test(type) ? null : offscreen.call(this, type, ...rest);
         };
     }
+}
+
+// Makes the page draw its terminal with the WebGL renderer whatever it would choose (an
+// `initScript`): the renderer chosen by hand, as the browser keeps it. The tests' Chromium has no
+// GPU, where the page itself keeps the DOM renderer.
+export function withWebgl() {
+    localStorage.setItem("addrmodes.renderer", "webgl");
 }
 
 // ---- The page's terminal --------------------------------------------------------------------
@@ -180,6 +236,27 @@ export async function readScreen(page) {
     return raw;
 }
 
+// The page's own title frame (#title-frame, drawn before any script), read as readScreen reads the
+// terminal: each cell from the runs of its row, its colours from their classes (t<n>, u<n>: the
+// xterm.js palette's index of the foreground and background); it draws no cursor.
+export async function readTitleFrame(page) {
+    const rows = await page.evaluate(() => [...document.querySelectorAll("#title-frame > div")].map((row) =>
+        [...row.children].flatMap((run) => {
+            const colour = (prefix) => {
+                const name = [...run.classList].find((one) => one.startsWith(prefix));
+                return name === undefined ? "default" : Number(name.slice(1));
+            };
+            return [...run.textContent].map((ch) => ({ ch, fg: colour("t"), bg: colour("u") }));
+        })));
+    const colour = (value, fallback) => (value === "default" ? fallback : AnsiToPc[value & 7] | (value & 8));
+    return {
+        cells: rows.map((row) => row.map((cell) => ({ ch: cell.ch, fg: colour(cell.fg, 7), bg: colour(cell.bg, 0),
+                                                       blink: false }))),
+        cursor: { visible: false },
+        size: { columns: Math.max(...rows.map((row) => row.length)), rows: rows.length },
+    };
+}
+
 // The key each name of the expectations file stands for, as Playwright presses it.
 const PlaywrightKeys = {
     Enter: "Enter", Esc: "Escape", Space: "Space", Up: "ArrowUp", Down: "ArrowDown",
@@ -202,8 +279,8 @@ export async function waitForProgram(page, waits) {
     await page.waitForFunction(
         (before) => {
             const state = window.addrmodesPage;
-            return (state.keyWaits > before || state.state === "ended") && state.writesPending === 0 &&
-                state.settled;
+            return state !== undefined && (state.keyWaits > before || state.state === "ended") &&
+                state.writesPending === 0 && state.settled;
         },
         waits, { timeout: 20000 });
 }

@@ -12,47 +12,37 @@
 //   import { compareFirstFrames, formatComparison } from "./first_frame.mjs";
 //   const result = await compareFirstFrames({ webFolder, program, loads: 11 });
 //   console.log(formatComparison(result));
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync, existsSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import { launchBrowser, serveFolder } from "../tests/support.mjs";
+import { launchBrowser, pageFont, serveFolder } from "../tests/support.mjs";
+import { compressFolder } from "../compress.mjs";
+import { captureFrame } from "../title_frame.mjs";
 
 const ToolsDir = path.dirname(fileURLToPath(import.meta.url));
 
-// The bytes the native program writes for its title frame, on an 80x25 pseudo-terminal, started
-// in `directory` (which must hold wm.h).
-export function captureTitleFrame(program, directory) {
-    if (!existsSync(program)) throw new Error(`no native program ${program}: run make build first`);
-    return execFileSync("python3", [path.join(ToolsDir, "title_frame.py"), program, directory],
-                        { maxBuffer: 1 << 20 });
-}
-
-// The page's font, as its style sheet names it (the first url() of page.css).
-function pageFontName(webFolder) {
-    const css = readFileSync(path.join(webFolder, "page.css"), "utf8");
-    const match = /url\("([^"]+)"\)/.exec(css);
-    if (!match) throw new Error("page.css names no font");
-    return match[1];
-}
-
-const FontTypes = { ".woff2": "font/woff2", ".woff": "font/woff", ".ttf": "font/ttf" };
 
 // Writes the floor page in its two forms into `outDir`, from the web build in `webFolder` (its
 // xterm.js, xterm.css and font) and the title frame `frame`: a folder to serve (index.html beside
-// copies of the three) and one file to open from disk (floor.html, all of it inside). Returns
-// { folder, oneFile }.
-export function writeFloor(webFolder, frame, outDir) {
+// the three, each with its compressed copies as make web writes them for the page) and
+// one file to open from disk (floor.html, all of it inside); and for the measure of a key,
+// keys.html in the folder, with the program's menu as its frame (`keys.frame`) and its answers to
+// the keys (`keys.answers`). Returns { folder, oneFile }.
+export function writeFloor(webFolder, frame, outDir, keys = { frame, answers: [] }) {
     const template = readFileSync(path.join(ToolsDir, "floor.html"), "utf8");
-    const font = pageFontName(webFolder);
-    const fill = (fontUrl) => template.replace("@FONT@", fontUrl).replace("@FRAME@", frame.toString("base64"));
-    for (const name of ["xterm.js", "xterm.css", font]) copyFileSync(path.join(webFolder, name), path.join(outDir, name));
+    const { type: fontType, bytes: fontBytes } = pageFont(webFolder);
+    const font = "DejaVuSansMono.woff2";
+    const fill = (fontUrl, shown = frame, answers = []) => template.replace("@FONT@", fontUrl)
+        .replace("@FRAME@", shown.toString("base64"))
+        .replace("@ANSWERS@", JSON.stringify(answers.map((answer) => answer.toString("base64"))));
+    for (const name of ["xterm.js", "xterm.css"]) copyFileSync(path.join(webFolder, name), path.join(outDir, name));
+    writeFileSync(path.join(outDir, font), fontBytes);
     writeFileSync(path.join(outDir, "index.html"), fill(font));
+    writeFileSync(path.join(outDir, "keys.html"), fill(font, keys.frame, keys.answers));
+    compressFolder(outDir);
 
-    const fontBytes = readFileSync(path.join(webFolder, font));
-    const fontType = FontTypes[path.extname(font)] ?? "application/octet-stream";
     const code = (name) => readFileSync(path.join(webFolder, name), "utf8").replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n");
     const single = fill(`data:${fontType};base64,${fontBytes.toString("base64")}`)
         .replace('<link rel="stylesheet" href="xterm.css">', () => `<style>\n${code("xterm.css")}\n</style>`)
@@ -71,30 +61,46 @@ export const Ready = {
     floor: () => (window.floorFrameWritten ? performance.now() : false),
 };
 
+// The bytes the native program writes from its start to the answer to the last of `keys`.
+const MenuKeys = [" ", " ", " ", " "];
+const Down = "\x1b[B", Up = "\x1b[A";
+
+// The program's menu and its answers to a move down and back up, for the floor's measure of a key:
+// { frame, answers }, from the native `program` started in `directory`.
+export function menuAnswers(program, directory) {
+    const menu = captureFrame(program, directory, MenuKeys);
+    const down = captureFrame(program, directory, [...MenuKeys, Down]);
+    const up = captureFrame(program, directory, [...MenuKeys, Down, Up]);
+    if (!down.subarray(0, menu.length).equals(menu) || !up.subarray(0, down.length).equals(down))
+        throw new Error("the program wrote other bytes for the same keys");
+    return { frame: menu, answers: [down.subarray(menu.length), up.subarray(down.length)] };
+}
+
 // One fresh load of `url`: { ms, bytes, requests } where ms is the time to the first frame, and
-// bytes what the requests made until then moved (their bodies as sent; 0 from disk).
+// bytes what the requests made until then moved (their bodies as sent, as the page's Resource
+// Timing has them once they have all ended; 0 from disk). (Playwright's own account of a response
+// loses the page's streamed fetches.) The page's service worker is left out: it starts after the
+// first frame.
 export async function firstFrame(browser, url, kind, { viewport = { width: 1366, height: 768 } } = {}) {
-    const context = await browser.newContext({ viewport });
+    const context = await browser.newContext({ viewport, serviceWorkers: "block" });
     try {
         const page = await context.newPage();
-        const requests = [];
-        page.on("request", (request) => requests.push(request));
+        let started = 0;
+        page.on("request", (request) => {
+            if (request.url().startsWith("http")) started += 1;
+        });
         await page.goto(url, { waitUntil: "commit" });
         const handle = await page.waitForFunction(Ready[kind], null, { polling: "raf", timeout: 30000 });
         const ms = await handle.jsonValue();
-        const before = requests.slice();
-        let bytes = 0;
-        const fetched = [];
-        for (const request of before) {
-            if (!request.url().startsWith("http")) continue;
-            const response = await request.response();
-            if (!response) continue;
-            await response.finished();
-            const sizes = await request.sizes();
-            bytes += sizes.responseBodySize;
-            fetched.push(request.url());
-        }
-        return { ms, bytes, requests: fetched };
+        const asked = started;
+        const made = await page.waitForFunction(([before, count]) => {
+            const entries = [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
+                .filter((entry) => entry.name.startsWith("http"));
+            if (entries.length < count) return false;
+            return entries.filter((entry) => entry.startTime <= before).map((entry) => [entry.name, entry.encodedBodySize]);
+        }, [ms, asked], { timeout: 30000 });
+        const requests = await made.jsonValue();
+        return { ms, bytes: requests.reduce((total, [, size]) => total + size, 0), requests: requests.map(([name]) => name) };
     } finally {
         await context.close();
     }
@@ -125,10 +131,12 @@ export const median = (values) => {
 // the page of `webFolder` (index.html served, addrmodes.html from disk where it exists) and the
 // floor, written into a scratch folder with the title frame of the native `program` (started in
 // `directory`, which holds its wm.h) at the font size the page takes in `viewport`. Both folders
-// are served until `close()`, which removes the floor's.
+// are served until `close()`, which removes the floor's; `addresses` gives each page's address
+// from a server that sends the files as they are (`plain`) and from one that sends their gzip
+// copies (`gzip`, as nginx's gzip_static), and the floor's page for the measure of a key (`keys`).
 export async function comparedPages({ webFolder, program, directory = path.dirname(program), browser,
                                       viewport = { width: 1366, height: 768 } }) {
-    const frame = captureTitleFrame(program, directory);
+    const frame = captureFrame(program, directory);
     const floorDir = mkdtempSync(path.join(tmpdir(), "addrmodes-floor-"));
     const servers = [];
     const close = async () => {
@@ -136,9 +144,11 @@ export async function comparedPages({ webFolder, program, directory = path.dirna
         rmSync(floorDir, { recursive: true, force: true });
     };
     try {
-        const floor = writeFloor(webFolder, frame, floorDir);
+        const floor = writeFloor(webFolder, frame, floorDir, menuAnswers(program, directory));
         const pageServer = await serveFolder(webFolder), floorServer = await serveFolder(floorDir);
-        servers.push(pageServer, floorServer);
+        const gzipPage = await serveFolder(webFolder, { compressed: ["gzip"] });
+        const gzipFloor = await serveFolder(floorDir, { compressed: ["gzip"] });
+        servers.push(pageServer, floorServer, gzipPage, gzipFloor);
         const oneFile = path.join(webFolder, "addrmodes.html");
 
         // The floor's terminal in the font size the page takes in the same window.
@@ -162,7 +172,12 @@ export async function comparedPages({ webFolder, program, directory = path.dirna
             variants.push({ form: "from disk", kind: "floor", url: `${pathToFileURL(floor.oneFile).href}#${fontSize}`,
                             file: floor.oneFile });
         }
-        return { frame, fontSize, variants, close };
+        const addresses = {
+            plain: { page: `${pageServer.origin}/`, floor: `${floorServer.origin}/#${fontSize}` },
+            gzip: { page: `${gzipPage.origin}/`, floor: `${gzipFloor.origin}/#${fontSize}` },
+            keys: `${floorServer.origin}/keys.html#${fontSize}`,
+        };
+        return { frame, fontSize, variants, addresses, close };
     } catch (error) {
         await close();
         throw error;
@@ -179,16 +194,18 @@ export async function inRounds(variants, loads, load) {
 
 // Measures the page of `webFolder` beside the floor (comparedPages says which), `loads` fresh
 // loads of each, interleaved, after one round that is not counted. `browser`: a Chromium of
-// playwright-core's to use (one is launched otherwise). `log`: called with a line after each
-// round. Returns { loads, frameBytes, fontSize, runs } where runs maps "served" and "from disk"
-// to { page, floor } of { times, bytes, requests, weight } and the per-round ratios page/floor.
+// playwright-core's to use (one is launched otherwise); `pages`: comparedPages made already with
+// it (made here otherwise). `log`: called with a line after each round. Returns { loads,
+// frameBytes, fontSize, runs } where runs maps "served" and "from disk" to { page, floor } of
+// { times, bytes, requests, weight } and the per-round ratios page/floor.
 export async function compareFirstFrames({ webFolder, program, directory = path.dirname(program), loads = 11,
-                                            viewport = { width: 1366, height: 768 }, browser, log = () => {} }) {
+                                            viewport = { width: 1366, height: 768 }, browser, pages: given,
+                                            log = () => {} }) {
     const ownBrowser = !browser;
     browser ??= await launchBrowser();
-    let pages = null;
+    let pages = given ?? null;
     try {
-        pages = await comparedPages({ webFolder, program, directory, browser, viewport });
+        pages ??= await comparedPages({ webFolder, program, directory, browser, viewport });
         const { variants } = pages;
         const runs = {};
         for (const variant of variants) {
@@ -220,7 +237,7 @@ export async function compareFirstFrames({ webFolder, program, directory = path.
         }
         return { loads, frameBytes: pages.frame.length, fontSize: pages.fontSize, runs };
     } finally {
-        if (pages) await pages.close();
+        if (pages && !given) await pages.close();
         if (ownBrowser) await browser.close();
     }
 }

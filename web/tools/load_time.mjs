@@ -14,7 +14,8 @@ const folder = path.resolve(process.argv[2] ?? WebDir);
 const program = path.resolve(process.argv[3] ?? path.join(SourceDir, "build", "addrmodes"));
 const loads = Number(process.argv[4] ?? 11);
 
-const files = readdirSync(folder).filter((name) => statSync(path.join(folder, name)).isFile());
+// The folder's files, without the compressed copies beside them.
+const files = readdirSync(folder).filter((name) => statSync(path.join(folder, name)).isFile() && !/\.(?:gz|br)$/.test(name));
 const weight = (names) => names.reduce((total, name) => total + statSync(path.join(folder, name)).size, 0);
 const served = files.filter((name) => name !== "addrmodes.html");
 console.log(`folder ${folder}: ${weight(served)} bytes without the one file, in ${served.length} files:`);

@@ -262,6 +262,7 @@ web: web-deps build web/node_modules/.package-lock.json
 	cp $(XTERM)/lib/xterm.js $(XTERM)/css/xterm.css $(XTERM_WEBGL)/lib/addon-webgl.js $(WEB_DIR)/
 	cp $(XTERM)/LICENSE $(WEB_DIR)/xterm-LICENSE.txt
 	cp $(XTERM_WEBGL)/LICENSE $(WEB_DIR)/addon-webgl-LICENSE.txt
+	cp web/node_modules/jschardet/LICENSE $(WEB_DIR)/jschardet-LICENSE.txt
 	cp $(addprefix web/,$(WEB_PAGE_FILES)) data/wm.h $(WEB_DIR)/
 	$(web_icons)
 	node web/font_glyphs.mjs > $(WEB_CMAKE_DIR)/font-unicodes.txt
@@ -286,10 +287,13 @@ scorm: web
 	node web/scorm_package.mjs $(WEB_DIR) $(SCORM_PACKAGE)
 
 # The page's tests: those of its pure parts (web/tests/units: the size search, the converter of
-# teachers' texts, the screen reader's reading, ...) need Node.js alone; the browser tests
-# (web/tests) run headless Chromium (Debian's) driven by playwright-core, against build/web.
+# teachers' texts with its detector of encodings, the screen reader's reading, ...) need Node.js
+# and the page's npm packages alone; the browser tests (web/tests) run headless Chromium (Debian's)
+# driven by playwright-core, against build/web.
+# The npm packages without the rest of the web build's (-o: web-deps is not made).
 test-web-units:
-	$(call require_packages,,the page's unit tests,node:nodejs)
+	$(call require_packages,,the page's unit tests,$(WEB_COMMANDS))
+	$(MAKE) --no-print-directory -o web-deps web/node_modules/.package-lock.json
 	node --test web/tests/units/
 
 test-web: test-web-deps web scorm
@@ -298,8 +302,8 @@ test-web: test-web-deps web scorm
 # ---- The benchmarks (bench/): decoded keys through the program, bytes per frame against a bound
 # from libvterm's pictures, ncurses and a naive redraw, start-up and a menu key in a
 # pseudo-terminal beside a minimal ncurses menu and a C floor, idle, a huge theory file beside dd,
-# and the page beside its floor page in headless Chromium; one summary table of figures, peers and
-# ratios at the end. bench-web runs the page's part alone.
+# and the page beside its floor page and taking a burst of typed input in headless Chromium; one
+# summary table of figures, peers and ratios at the end. bench-web runs the page's part alone.
 BENCH_PACKAGES := pkg-config libbenchmark-dev libncurses-dev libvterm-dev valgrind
 
 bench-deps:
@@ -312,6 +316,7 @@ bench: bench-deps test-web-deps web
 
 bench-web: test-web-deps web build
 	node bench/page_load.mjs $(WEB_DIR) build/addrmodes
+	node bench/page_input.mjs $(WEB_DIR)
 
 clean:
 	rm -rf build

@@ -4,7 +4,8 @@
 # Usage: bench/run_benchmarks.sh [BUILD_DIR [WEB_DIR]]  (build/bench, build/web)
 # Environment: ADDRMODES_IDLE_SECONDS (30), ADDRMODES_STARTUP_RUNS (21), ADDRMODES_PTY_KEYS (2000,
 # menu keys timed through the pseudo-terminal per program), ADDRMODES_KEY_COUNT (1000, keys counted
-# under callgrind per scenario), ADDRMODES_PAGE_LOADS (11, fresh loads of each page in each form).
+# under callgrind per scenario), ADDRMODES_PAGE_LOADS (11, fresh loads of each page in each form),
+# ADDRMODES_PAGE_BURSTS (7, bursts of typed input of each size).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build/bench}
@@ -38,6 +39,14 @@ echo
 echo "== 7. The page beside its floor page in headless Chromium: navigation to the first frame, served and from disk; throttled; a menu key"
 if [ -f "$web/addrmodes.wasm" ]; then
     node "$here/page_load.mjs" "$web" "$build/addrmodes"
+else
+    echo "no web build in $web (make web): the page is left out"
+fi
+
+echo
+echo "== 8. The page's typed input in headless Chromium: a burst of 8 MiB beside one of 1 MiB"
+if [ -f "$web/addrmodes.wasm" ]; then
+    node "$here/page_input.mjs" "$web"
 else
     echo "no web build in $web (make web): the page is left out"
 fi

@@ -22,13 +22,13 @@ EM_JS(void, page_describe, (const char* text, int length),
 
 // Moves up to `capacity` of the bytes typed so far into `buffer`; returns how many.
 EM_JS(int, page_read, (unsigned char* buffer, int capacity), {
-    const taken = Module.pageInput.splice(0, capacity);
+    const taken = Module.pageTakeInput(capacity);
     HEAPU8.set(taken, buffer);
     return taken.length;
 });
 
 // How many bytes have been typed and not read yet.
-EM_JS(int, page_input_length, (), { return Module.pageInput.length; });
+EM_JS(int, page_input_length, (), { return Module.pageInputLength(); });
 
 // Suspends the program until the page has input, or `timeout_ms` has passed (never when < 0).
 EM_ASYNC_JS(void, page_wait, (int timeout_ms), { await Module.pageWaitForInput(timeout_ms); });

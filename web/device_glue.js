@@ -12,14 +12,45 @@
 // `instance.stopProgram()` ends a run the page no longer wants: the program stays suspended in
 // its wait for good, and nothing more of it reaches the page.
 
-Module.pageInput = [];  // bytes typed and not yet read by the program
+// The bytes typed and not yet read by the program: the pieces as they came, the first not wholly
+// read at `head`, read up to `offset` in it. Taking bytes costs what is taken, however much waits
+// (a paste or a script may send megabytes at once).
+const pageInput = { pieces: [], head: 0, offset: 0, length: 0 };
 let pageWakeUp = null;  // resolves the program's current wait, if it waits
 let pageStopped = false;
 
 Module.sendInput = function (bytes) {
-    if (pageStopped) return;
-    for (const byte of bytes) Module.pageInput.push(byte);
+    if (pageStopped || bytes.length === 0) return;
+    pageInput.pieces.push(Uint8Array.from(bytes));
+    pageInput.length += bytes.length;
     if (pageWakeUp) pageWakeUp();
+};
+
+// How many bytes have been typed and not read yet.
+Module.pageInputLength = () => pageInput.length;
+
+// Up to `capacity` of the bytes typed, oldest first, taken from the queue.
+Module.pageTakeInput = function (capacity) {
+    const taken = new Uint8Array(Math.min(capacity, pageInput.length));
+    for (let filled = 0; filled < taken.length;) {
+        const piece = pageInput.pieces[pageInput.head];
+        const part = piece.subarray(pageInput.offset, pageInput.offset + taken.length - filled);
+        taken.set(part, filled);
+        filled += part.length;
+        pageInput.offset += part.length;
+        if (pageInput.offset === piece.length) {
+            pageInput.head += 1;
+            pageInput.offset = 0;
+        }
+    }
+    pageInput.length -= taken.length;
+    // The pieces read are let go once they are half the list or more, so that moving those left
+    // costs no more than the pieces let go.
+    if (pageInput.head * 2 >= pageInput.pieces.length) {
+        pageInput.pieces = pageInput.pieces.slice(pageInput.head);
+        pageInput.head = 0;
+    }
+    return taken;
 };
 
 Module.stopProgram = function () {
@@ -38,7 +69,7 @@ Module.pageDescription = function (text) {
 
 Module.pageWaitForInput = function (timeoutMs) {
     if (pageStopped) return new Promise(() => {});
-    if (Module.pageInput.length > 0) return Promise.resolve();
+    if (pageInput.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
         let timer = null;
         pageWakeUp = () => {

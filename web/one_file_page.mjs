@@ -11,36 +11,34 @@
 // - the body as the folder's, the title frame drawn before any script, and after its last script
 //   (the one that tells early.js the page is parsed) one script setting
 //   `window.addrmodesEmbedded = { files, theoryFile }`:
-//     files: the files page.js loads (the scripts, and the program's WebAssembly, addrmodes.wasm),
-//       by name, each gzip-compressed, then base64;
+//     files: page.js and the files it loads (the scripts, and the program's WebAssembly,
+//       addrmodes.wasm), by name, each gzip-compressed, then base85 (src/base85.js);
 //     theoryFile: the bytes of wm.h in base64 (not compressed), or null for none;
 //   files holds too what the page needs to make this same file again with another theory text
 //   (its button "save the page with this text"): index.html (without what the one file holds of it
-//   as it is: its style sheet and its first work), this module and the licences; and then
-//   `startUnpacking` below, which gives it `unpack(name)` (the bytes of a file inside, opened with
-//   DecompressionStream) and starts on the files the first frame needs;
-// - page.js inline after it;
-// - the licences of what the page carries, in an HTML comment at the end.
-// xterm.css and page.js stand inline as <style data-file="NAME"> and <script data-file="page.js">,
-// so that a page can read them back: made again from what the one file holds (`oneFileParts`),
-// the one file is the same.
+//   as it is: its style sheet and its first work) and this module; and then `startUnpacking`
+//   below, which gives it `unpack(name)` (the bytes of a file inside, opened with
+//   DecompressionStream) and starts on page.js and the files the first frame needs;
+// - the licences of what the page carries, as they are, in an HTML comment at the end: read back
+//   from there when the file is made again, they are in the file once.
+// The style sheets stand inline as <style data-file="NAME">, so that a page can read them back:
+// made again from what the one file holds (`oneFileParts`), the one file is the same.
 // To give the file another theory text, set theoryFile in that script anew.
 import { toBase64 } from "./src/base64.js";
+import { Base85Digits, fromBase85, toBase85 } from "./src/base85.js";
 import { PageFiles } from "./src/page_files.js";
 
 // Runs as soon as the browser has read `embedded` (the one file's window.addrmodesEmbedded), so it
-// may use nothing outside itself (its base64 is its own, not base64.js's: the one file holds it as
-// its source text). Gives it `unpack(name)`, a promise of the bytes of the file `name` inside, and
+// may use nothing outside itself but `bytesOf`, the base85 decoder (the one file holds both as
+// their source text). Gives it `unpack(name)`, a promise of the bytes of the file `name` inside, and
 // `load(name)`, which runs the script `name` inside (each opened and run once; the promise settles
 // once it has run): a large script from a blob: address, so that the browser compiles it as it
 // loads it, off the page's thread (as it does a file it fetches), while the page's thread does
 // other work; a small one from its text at once, as the browser takes a while to load a blob:
 // address. Then it starts on what the first frame needs (early.js has asked for the fonts
-// already): xterm.js, which has the longest way to go, then the program's glue and its
-// WebAssembly.
-function startUnpacking(embedded) {
-    const bytesOf = (base64) => (Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
-        : Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0)));
+// already): xterm.js, which has the longest way to go, and page.js, which loads the rest (it waits
+// for xterm.js), then the program's glue and its WebAssembly.
+function startUnpacking(embedded, bytesOf) {
     const opened = new Map();
     embedded.unpack = (name) => {
         if (!opened.has(name)) {
@@ -73,19 +71,19 @@ function startUnpacking(embedded) {
         }
         return loaded.get(name);
     };
-    const terminal = embedded.load("xterm.js");
-    terminal.catch(() => {});
+    for (const name of ["xterm.js", "page.js"]) embedded.load(name).catch(() => {});
     embedded.unpack("xterm.js").catch(() => {})
         .then(() => ["addrmodes.js", "addrmodes.wasm"].forEach((name) => embedded.unpack(name).catch(() => {})));
 }
 
-// The files page.js loads: the first start's (page.js itself stands inline), then those it needs
-// after the first frame or on demand.
-const LoadedByThePage = [...PageFiles.firstStart.filter((name) => name !== "page.js"), ...PageFiles.later];
-// The licences of xterm.js, its WebGL renderer and the font, beside the page in the folder.
+// page.js and the files it loads: the first start's, then those it needs after the first frame or
+// on demand.
+const LoadedByThePage = [...PageFiles.firstStart, ...PageFiles.later];
+// The licences of xterm.js, its WebGL renderer, the font and the detector of encodings (jschardet,
+// inside theory_text.js), beside the page in the folder.
 export const Licences = PageFiles.licences;
-// Kept inside for making the file again.
-const KeptForSaving = [...PageFiles.page, ...Licences];
+// Kept inside for making the file again (the licences are read back from their comment).
+const KeptForSaving = PageFiles.page;
 const FontTypes = { woff2: "font/woff2", woff: "font/woff", ttf: "font/ttf" };
 
 export async function gzip(bytes) {
@@ -112,6 +110,9 @@ const sharedKey = (opening) => opening.trim();
 const Left = [/<link rel="preload" [^>]*>\n?/g, /<link rel="manifest" [^>]*>\n?/g];
 const EarlyScript = '<script id="early">';
 const Parsed = "<script>addrmodesEarly.pageParsed();</script>\n";
+// The comment at the end that holds the licences; each starts with a line of its name.
+const LicencesHeading = "\nThe licences of the parts of this page:\n\n";
+const licenceHeading = (name) => `==== ${name}\n`;
 const TerminalStyle = PageFiles.terminalStyle[0];
 
 // The one-file page, as text. `read(name)` gives the bytes of a file of the page's folder
@@ -151,28 +152,35 @@ export async function oneFilePage(read) {
         let file = await bytes(name);
         if (name.endsWith(".js")) file = new TextEncoder().encode(withoutSourceMap(new TextDecoder().decode(file)));
         if (name === "index.html") file = new TextEncoder().encode(page.replace(Shared, "$1$2"));
-        files[name] = toBase64(await gzip(file));
+        files[name] = toBase85(await gzip(file));
     }
     const theory = await read("wm.h");
     const embedded = { files, theoryFile: theory ? toBase64(theory) : null };
-    const pageScript = `<script data-file="page.js">\n${inline(withoutSourceMap(await text("page.js")), "script")}\n</script>\n`;
+    const unpacking = `(${startUnpacking})(window.addrmodesEmbedded, (text) => (${fromBase85})(text, ${JSON.stringify(Base85Digits)}));`;
 
+    // As they are, so that they read as the folder's and come back the same: the one thing a
+    // comment cannot hold is its end, and a heading inside one would end the licence before it.
     const licences = [];
-    for (const name of Licences) licences.push(`==== ${name}\n${(await text(name)).replace(/--/g, "- -")}`);
+    for (const name of Licences) {
+        const licence = await text(name);
+        if (/<!--|-->|--!>/.test(licence) || /(^|\n)==== /.test(licence) || !licence.endsWith("\n"))
+            throw new Error(`the licence ${name} cannot stand as it is in the page's comment`);
+        licences.push(licenceHeading(name) + licence);
+    }
 
     const html = Left.reduce((text, pattern) => text.replace(pattern, ""), page)
         .replace('<html lang="ru">', '<html lang="ru" data-one-file>')
         .replace(InlineStyle, (whole) => styles.get(whole))
         .replace("</head>", () => `${terminalStyle}</head>`)
         .replace(Parsed, () => `${Parsed}<script>\nwindow.addrmodesEmbedded = ${JSON.stringify(embedded)};\n` +
-                 `(${startUnpacking})(window.addrmodesEmbedded);\n</script>\n${pageScript}`);
-    return `${html}<!--\nThe licences of the parts of this page:\n\n${licences.join("\n")}\n-->\n`;
+                 `${unpacking}\n</script>\n`);
+    return `${html}<!--${LicencesHeading}${licences.join("\n")}\n-->\n`;
 }
 
 // In a one-file page: `read` for `oneFilePage` from what the file holds (`embedded`, its
 // window.addrmodesEmbedded; `document`, the page), with `theoryFile` (bytes, or null) as its
-// wm.h: the files of the page's folder as they were (the style sheet and page.js read back from
-// where they stand inline, inline already: made inline again, they stay as they are), so that the
+// wm.h: the files of the page's folder as they were (the style sheets and the licences read back
+// from where they stand, inline already: made inline again, they stay as they are), so that the
 // one file made again is the same, and the folder's files can be packed otherwise too.
 export function oneFileParts(embedded, document, theoryFile) {
     const unpack = (name) => (name in embedded.files ? embedded.unpack(name) : null);
@@ -184,15 +192,25 @@ export function oneFileParts(embedded, document, theoryFile) {
         if (!element) throw new Error(`the page holds no ${key}`);
         return element.textContent.replace(/^\n/, "").replace(/\n$/, "");
     };
+    // The licence `name` from the comment at the end (in the document, after the page).
+    const licence = (name) => {
+        const comment = [...document.childNodes].find((node) => node.nodeType === node.COMMENT_NODE &&
+                                                          node.data.startsWith(LicencesHeading));
+        const start = comment?.data.indexOf(licenceHeading(name));
+        if (start === undefined || start < 0) throw new Error(`the page holds no licence ${name}`);
+        const next = Licences.slice(Licences.indexOf(name) + 1).map((other) => comment.data.indexOf(`\n${licenceHeading(other)}`, start))
+            .find((at) => at >= 0) ?? comment.data.length - 1;
+        return comment.data.slice(start + licenceHeading(name).length, next);
+    };
     return async (name) => {
         if (name === "wm.h") return theoryFile;
         if (name === "index.html") {
             const kept = new TextDecoder().decode(await unpack(name));
             return new TextEncoder().encode(kept.replace(Shared, (whole, opening, closing) => opening + shared(opening) + closing));
         }
-        const inlined = [...document.querySelectorAll("style[data-file], script[data-file]")]
-            .find((element) => element.dataset.file === name);
+        const inlined = [...document.querySelectorAll("style[data-file]")].find((element) => element.dataset.file === name);
         if (inlined) return new TextEncoder().encode(inlined.textContent.replace(/^\n/, "").replace(/\n$/, ""));
+        if (Licences.includes(name)) return new TextEncoder().encode(licence(name));
         return unpack(name);
     };
 }

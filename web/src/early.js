@@ -44,6 +44,7 @@ const parsed = new Promise((resolve) => { parsedDone = resolve; }).then(() => {
     sizing = createSizing({ touchScreen, keysShown: touchKeysShown, closePanels: () => setPanelsOpen(false) });
     if (!oneFile) showProgress();
     listenOnThePage();
+    layOutPage();
 });
 document.addEventListener("DOMContentLoaded", () => parsedDone());
 
@@ -68,15 +69,26 @@ function counted(bytes) {
     });
 }
 
-// `response`, its body counted as it arrives.
-function counting(response) {
-    const counter = new TransformStream({
-        transform(chunk, controller) {
-            counted(chunk.byteLength);
-            controller.enqueue(chunk);
-        },
+// The bytes of a response's body counted as they arrive, read from `copy`, a clone of it: the body
+// itself goes to the browser's own reader (a blob, the WebAssembly compiler) as it comes, without a
+// turn of the page's thread for each piece, which the page's first work keeps busy. Once that
+// reader has `all` of it (a promise of its size in bytes), the copy is left unread and the rest
+// counted at once.
+function countArrival(copy, all = new Promise(() => {})) {
+    const reader = copy.body.getReader();
+    let seen = 0, finished = false;
+    const read = () => reader.read().then(({ done, value }) => {
+        if (done || finished) return;
+        seen += value.byteLength;
+        counted(value.byteLength);
+        read();
     });
-    return new Response(response.body.pipeThrough(counter), { status: response.status, headers: response.headers });
+    read().catch(() => {});
+    all.then((size) => {
+        finished = true;
+        reader.cancel().catch(() => {});
+        counted(Math.max(size - seen, 0));
+    }, () => {});
 }
 
 const fetched = (name, options) => fetch(name, options).then((response) => {
@@ -109,13 +121,19 @@ if (oneFile) {
     terminalStyle = Promise.resolve();
 } else {
     for (const name of PageFiles.firstStart.filter((file) => file.endsWith(".js")))
-        scripts.set(name, fetched(name).then((response) => counting(response).blob()).then((blob) => runScript(name, blob)));
+        scripts.set(name, fetched(name).then((response) => {
+            const copy = response.clone();
+            const blob = response.blob();
+            countArrival(copy, blob.then((whole) => whole.size));
+            return blob;
+        }).then((blob) => runScript(name, blob)));
     // Compiled as it arrives where the server says it is WebAssembly; once it is all there
     // otherwise.
     program = fetched("addrmodes.wasm").then((response) => {
-        const body = counting(response);
-        return WebAssembly.compileStreaming(body.clone())
-            .catch(() => body.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+        countArrival(response.clone());
+        const whole = response.clone();
+        return WebAssembly.compileStreaming(response)
+            .catch(() => whole.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
     });
     // The bytes of the theory text, or null where there is none.
     theory = fetch("wm.h", { cache: "no-store" }).then((response) => (response.ok ? response.arrayBuffer() : null));
@@ -231,9 +249,9 @@ function place() {
     }
 }
 
-// The page as it stays, and the title frame sized and placed as the terminal will be (drawn by
-// the DOM renderer first).
-function layOut() {
+// The page as it stays, but for what takes the font's measures: done as soon as the page is
+// parsed, so that the browser's first layout of the whole page is already the one that stays.
+function layOutPage() {
     const storage = makeStorage();
     root.classList.toggle("touch", touchScreen);
     showPageControls(touchScreen);
@@ -248,6 +266,11 @@ function layOut() {
     showTouchKeys(touchScreen, () => {});
     sizing.renderer = "dom";
     byId("terminal").classList.add("dom-renderer");
+}
+
+// Once the font is there: the page collapsed or not, and the title frame sized and placed as the
+// terminal will be (drawn by the DOM renderer first).
+function layOut() {
     sizing.layOut();
     place();
     root.classList.add("laid-out");

@@ -22,8 +22,9 @@ export const PageFiles = {
     // teachers' texts with the code page 866 table, and the makers of the SCORM package and the
     // one file.
     later: ["addon-webgl.js", "cp866.js", "theory_text.js", "scorm_package.js", "one_file_page.mjs"],
-    // The licences of what the page carries.
-    licences: ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"],
+    // The licences of what the page carries (jschardet, the detector of encodings, inside
+    // theory_text.js).
+    licences: ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt", "jschardet-LICENSE.txt"],
     // The installed page: its manifest and icons (the manifest names the icons), in the served
     // folder alone.
     installed: ["manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-192.png",

@@ -6,8 +6,8 @@
 //   the next start, and is kept; from the cache where the network fails or is too slow.
 // - A new version (the browser finds a changed sw.js as the page starts) is installed beside the
 //   one that runs and waits (the page says so). At the next start of the page, when no other
-//   window of it is open, the waiting version takes over and the page is loaded again from it;
-//   the caches of older versions are removed.
+//   window of it is open, the waiting version takes over and the page is loaded again from it,
+//   once it controls the window; the caches of older versions are removed.
 /* global ADDRMODES_VERSION, ADDRMODES_FILES */
 const Version = ADDRMODES_VERSION;
 const Files = ADDRMODES_FILES;
@@ -66,6 +66,14 @@ async function theoryText(request) {
     }
 }
 
+// What the window gets while the new version takes over: it loads the page again once the new
+// version controls it (or after a while, where that never comes), so that the page's own request
+// goes to the new version alone. (Loaded again at once, it could reach this version while it is
+// being replaced, and a navigation caught so can hang.)
+const TakingOver = '<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><script>' +
+    'navigator.serviceWorker.addEventListener("controllerchange", () => location.reload());' +
+    "setTimeout(() => location.reload(), 3000);</script>";
+
 // The page itself: from the cache; but where a new version waits and no other window of the page
 // is open (this navigation replaces the one window, or opens the first), the new version takes
 // over and the page loads again, from it.
@@ -75,8 +83,7 @@ async function page(request) {
         const windows = await self.clients.matchAll({ type: "window" });
         if (windows.length <= 1) {
             waiting.postMessage(TakeOver);
-            return new Response('<!doctype html><meta http-equiv="refresh" content="0">',
-                                { headers: { "Content-Type": "text/html; charset=utf-8" } });
+            return new Response(TakingOver, { headers: { "Content-Type": "text/html; charset=utf-8" } });
         }
     }
     return fromCache("index.html", request);

@@ -1,7 +1,7 @@
 // The keyboard in the page, in headless Chromium: Tab and Shift+Tab leave the terminal for the
 // page's controls (the program sees neither) and the page says how to get back; Ctrl+C with text
 // selected copies it and leaves the program running; with reduced motion asked for, the cursor
-// stands still.
+// stands still; a burst of megabytes typed at once is taken whole.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { expectScreen } from "./expectations.mjs";
@@ -126,4 +126,36 @@ describe("reduced motion", () => {
             }
         });
     }
+});
+
+describe("a burst of typed input", () => {
+    test("8 MiB at once, and the same in 65,536 pieces, are taken whole: each leaves one page, the rest dropped", async () => {
+        const opened = await openPage(served.browser, served.server.origin);
+        const { page } = opened;
+        // Types `pieces` pieces of `length` bytes ("a") at once and waits for the program's next wait.
+        const burst = async (pieces, length) => {
+            const waits = await page.evaluate(() => window.addrmodesPage.keyWaits);
+            await page.evaluate(([count, size]) => {
+                const piece = "a".repeat(size);
+                for (let k = 0; k < count; k++) window.addrmodesPage.terminal.input(piece, true);
+            }, [pieces, length]);
+            await waitForProgram(page, waits);
+        };
+        try {
+            await recordTerminalInput(page);
+            await waitForProgram(page, 0);
+            await burst(1, 8 * 1024 * 1024);
+            await expectScreen(page, "theory page 1");
+            // Nothing of the burst is left to act as a key: one key turns one page.
+            await pressKey(page, "Space");
+            await expectScreen(page, "theory page 2");
+            await burst(65536, 128);
+            await expectScreen(page, "theory page 3");
+            await pressKey(page, "Space");
+            await expectScreen(page, "menu");
+            assert.deepEqual(opened.consoleErrors, []);
+        } finally {
+            await opened.context.close();
+        }
+    });
 });

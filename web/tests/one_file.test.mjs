@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { gunzipSync } from "node:zlib";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { fromBase85, toBase85 } from "../src/base85.js";
 import { expectScreen } from "./expectations.mjs";
 import { launchBrowser, openPage, pressKey, recordTerminalInput, serveFolder, waitForProgram,
          pageFont, WebDir } from "./support.mjs";
@@ -63,26 +64,24 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.ok(html.includes('<script id="early">') && html.includes('<div id="title-frame"'));
     assert.doesNotMatch(html, /<link[^>]+rel="(?:manifest|preload)"/);
     const embedded = JSON.parse(/window\.addrmodesEmbedded = (\{.*\});/.exec(html)[1]);
-    // page.js inline, the one script there; the files it loads inside.
-    assert.equal([...html.matchAll(/<script data-file="([^"]+)">/g)].map(([, name]) => name).join(), "page.js");
-    assert.ok(html.includes(readFileSync(path.join(WebDir, "page.js"), "utf8").slice(0, 2000)), "page.js inline");
-    // The large files gzip-compressed, each the folder's file once opened (a script without its
-    // source map line).
+    // No script of the folder's inline but its first work: page.js and the files it loads are inside,
+    // gzip-compressed, each the folder's file once opened (a script without its source map line).
+    assert.doesNotMatch(html, /<script data-file=/);
     const folderFile = (name) => {
         const bytes = readFileSync(path.join(WebDir, name));
         return name.endsWith(".js") ? Buffer.from(bytes.toString("utf8").replace(/\n\/\/# sourceMappingURL=\S*\s*$/, "\n")) : bytes;
     };
     // With what a page needs to make this file again with another theory text.
     assert.deepEqual(Object.keys(embedded.files).sort(), [
-        "DejaVu-LICENSE.txt", "addon-webgl-LICENSE.txt", "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js",
-        "index.html", "one_file_page.mjs", "scorm_package.js", "theory_text.js", "xterm-LICENSE.txt", "xterm.js"]);
+        "addon-webgl.js", "addrmodes.js", "addrmodes.wasm", "cp866.js", "index.html", "one_file_page.mjs", "page.js",
+        "scorm_package.js", "theory_text.js", "xterm.js"]);
     // index.html without what the file holds of it as it is (its style sheet and its first work,
     // there inline): the one file fills them in again when it reads its index.html back.
     const shared = /(<style data-file="[^"]+">\n|<script id="early">\n)[\s\S]*?(\n<\/(?:style|script)>)/g;
     const keptPage = folderFile("index.html").toString("utf8").replace(shared, "$1$2");
     assert.ok(keptPage.length < folderFile("index.html").length / 2, "index.html kept without its inline parts");
     for (const [name, packed] of Object.entries(embedded.files)) {
-        const gzipped = Buffer.from(packed, "base64");
+        const gzipped = Buffer.from(fromBase85(packed));
         assert.deepEqual([...gzipped.subarray(0, 2)], [0x1f, 0x8b], `${name} is gzip`);
         assert.deepEqual(gunzipSync(gzipped), name === "index.html" ? Buffer.from(keptPage) : folderFile(name), name);
     }
@@ -91,11 +90,11 @@ test("addrmodes.html holds the scripts, the font, the program, wm.h and the lice
     assert.deepEqual(Buffer.from(embedded.theoryFile, "base64"), readFileSync(path.join(WebDir, "wm.h")));
     const font = pageFont().bytes.toString("base64");
     assert.ok(html.includes(`data:font/woff2;base64,${font}`), "the font inside");
-    // With the licences of what it carries, as the folder has them beside the page.
-    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt"]) {
-        const firstLine = readFileSync(path.join(WebDir, name), "utf8").split("\n")[0];
-        assert.ok(html.includes(`==== ${name}\n${firstLine}`), `the licence ${name} inside`);
-    }
+    // With the licences of what it carries, each whole as the folder has it beside the page, in the
+    // comment at the end.
+    const comment = html.slice(html.lastIndexOf("<!--"));
+    for (const name of ["xterm-LICENSE.txt", "addon-webgl-LICENSE.txt", "DejaVu-LICENSE.txt", "jschardet-LICENSE.txt"])
+        assert.ok(comment.includes(`==== ${name}\n${readFileSync(path.join(WebDir, name), "utf8")}`), `the licence ${name} inside`);
     // Light enough to parse fast.
     assert.ok(statSync(OneFile).size <= 450 * 1000, `${statSync(OneFile).size} bytes`);
 });
@@ -106,7 +105,7 @@ function withFilesOpened(html) {
     return html.replace(/window\.addrmodesEmbedded = (\{.*\});/, (_, json) => {
         const embedded = JSON.parse(json);
         for (const [name, packed] of Object.entries(embedded.files))
-            embedded.files[name] = gunzipSync(Buffer.from(packed, "base64")).toString("base64");
+            embedded.files[name] = toBase85(gunzipSync(fromBase85(packed)));
         return `window.addrmodesEmbedded = ${JSON.stringify(embedded)};`;
     });
 }

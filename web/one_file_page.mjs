@@ -112,7 +112,8 @@ const EarlyScript = '<script id="early">';
 const Parsed = "<script>addrmodesEarly.pageParsed();</script>\n";
 // The comment at the end that holds the licences; each starts with a line of its name.
 const LicencesHeading = "\nThe licences of the parts of this page:\n\n";
-const licenceHeading = (name) => `==== ${name}\n`;
+const HeadingStart = "==== ";
+const licenceHeading = (name) => `${HeadingStart}${name}\n`;
 const TerminalStyle = PageFiles.terminalStyle[0];
 
 // The one-file page, as text. `read(name)` gives the bytes of a file of the page's folder
@@ -163,7 +164,7 @@ export async function oneFilePage(read) {
     const licences = [];
     for (const name of Licences) {
         const licence = await text(name);
-        if (/<!--|-->|--!>/.test(licence) || /(^|\n)==== /.test(licence) || !licence.endsWith("\n"))
+        if (/<!--|-->|--!>/.test(licence) || `\n${licence}`.includes(`\n${HeadingStart}`) || !licence.endsWith("\n"))
             throw new Error(`the licence ${name} cannot stand as it is in the page's comment`);
         licences.push(licenceHeading(name) + licence);
     }
@@ -192,15 +193,18 @@ export function oneFileParts(embedded, document, theoryFile) {
         if (!element) throw new Error(`the page holds no ${key}`);
         return element.textContent.replace(/^\n/, "").replace(/\n$/, "");
     };
-    // The licence `name` from the comment at the end (in the document, after the page).
+    // The licences by name, as the comment at the end (in the document, after the page) holds them:
+    // each after its heading, which no line of a licence starts like (oneFilePage sees to it).
+    let licences = null;
     const licence = (name) => {
-        const comment = [...document.childNodes].find((node) => node.nodeType === node.COMMENT_NODE &&
-                                                          node.data.startsWith(LicencesHeading));
-        const start = comment?.data.indexOf(licenceHeading(name));
-        if (start === undefined || start < 0) throw new Error(`the page holds no licence ${name}`);
-        const next = Licences.slice(Licences.indexOf(name) + 1).map((other) => comment.data.indexOf(`\n${licenceHeading(other)}`, start))
-            .find((at) => at >= 0) ?? comment.data.length - 1;
-        return comment.data.slice(start + licenceHeading(name).length, next);
+        if (!licences) {
+            const comment = [...document.childNodes].find((node) => node.nodeType === node.COMMENT_NODE &&
+                                                              node.data.startsWith(LicencesHeading));
+            const entries = comment ? `\n${comment.data.slice(LicencesHeading.length, -1)}`.split(`\n${HeadingStart}`).slice(1) : [];
+            licences = new Map(entries.map((entry) => [entry.slice(0, entry.indexOf("\n")), entry.slice(entry.indexOf("\n") + 1)]));
+        }
+        if (!licences.has(name)) throw new Error(`the page holds no licence ${name}`);
+        return licences.get(name);
     };
     return async (name) => {
         if (name === "wm.h") return theoryFile;
